@@ -1,0 +1,8 @@
+# Warnings for our own targets only; third-party headers come in as SYSTEM.
+function(zivrel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wno-unused-parameter)
+  if(ZIVREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

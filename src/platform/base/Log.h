@@ -1,0 +1,48 @@
+#pragma once
+// Debug log: free-text lines with a level. Colour mark-up such as "<color=red>" is kept
+// verbatim. Lines go to stderr, optionally a file, and a bounded in-memory history that
+// tests and the automation dump read.
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    static void Info(std::string_view text);
+    static void Warning(std::string_view text);
+    static void Error(std::string_view text);
+    static void Write(LogLevel level, std::string_view text);
+
+    // Sinks. stderr is on by default; tests usually turn it off.
+    static void SetStderr(bool on);
+    static bool OpenFile(const std::string& path);
+    static void CloseFile();
+
+    // History of recent lines (all levels), oldest first.
+    static std::vector<LogLine> Recent(std::size_t max = 200);
+    static void ClearHistory();
+    static bool Contains(std::string_view needle);
+    static std::size_t Count(std::string_view needle);
+    static std::size_t ErrorCount();
+
+    // A listener sees every line as it is written (on the writing thread).
+    using Listener = std::function<void(const LogLine&)>;
+    static int AddListener(Listener listener);
+    static void RemoveListener(int id);
+};
+
+const char* LogLevelName(LogLevel level);
+
+}  // namespace zv

@@ -1,0 +1,1 @@
+namespace zv { int CorePlaceholder() { return 0; } }
