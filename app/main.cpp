@@ -1,5 +1,81 @@
+// zivrel: picks the backends from the flags, loads the first scene and runs the frame loop.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Options.h"
 #include "platform/base/Log.h"
-int main() {
-    zv::Log::Info("zivrel");
+#include "platform/base/Paths.h"
+#include "platform/base/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Random.h"
+#include "platform/scene/SceneManager.h"
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) {
+    gStop = 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto opts = zivrel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!opts) {
+        std::fprintf(stderr, "zivrel: %s\n\n%s", error.c_str(), zivrel::Usage().c_str());
+        return 2;
+    }
+    if (opts->help) {
+        std::printf("%s", zivrel::Usage().c_str());
+        return 0;
+    }
+    if (opts->version) {
+        std::printf("zivrel %s\n", ZIVREL_VERSION);
+        return 0;
+    }
+    if (!opts->logFile.empty() && !zv::Log::OpenFile(opts->logFile)) {
+        std::fprintf(stderr, "zivrel: cannot open log file %s\n", opts->logFile.c_str());
+        return 2;
+    }
+    if (!opts->dataDir.empty()) zv::Paths::SetDataDir(opts->dataDir);
+    if (!opts->configDir.empty()) zv::Paths::SetConfigDir(opts->configDir);
+    if (!opts->assetsDir.empty()) zv::Paths::AddAssetRoot(opts->assetsDir);
+    if (opts->seed) zv::Random::Seed(*opts->seed);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    zv::EngineOptions eo;
+    eo.clock = opts->headless ? zv::ClockMode::Simulated : zv::ClockMode::Real;
+    zv::Engine engine(eo);
+
+    const auto& build = engine.Scenes().BuildList();
+    const std::string first = !opts->scene.empty() ? opts->scene
+                              : build.empty()      ? ""
+                                                   : build.front();
+    if (first.empty() || !engine.Scenes().Load(first)) {
+        zv::Log::Error("cannot start: no scene \"" + first + "\" (assets searched: " + [] {
+            std::string s;
+            for (auto& r : zv::Paths::AssetRoots()) s += (s.empty() ? "" : ", ") + r;
+            return s;
+        }() + ")");
+        return 1;
+    }
+    const double seconds = opts->seconds >= 0 ? opts->seconds : opts->headless ? 5.0 : -1.0;
+    zv::Log::Info("zivrel " ZIVREL_VERSION ": scene \"" + first + "\", " +
+                  (opts->headless ? "headless, simulated clock" : "real clock"));
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (!engine.QuitRequested() && !gStop) {
+        if (seconds >= 0 && engine.Time() >= seconds - 1e-9) break;
+        engine.RunFrame();
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    zv::Log::Info("zivrel: ran " + std::to_string(engine.FrameCount()) + " frames, " +
+                  zv::FormatFloat(engine.Time()) + " s of engine time in " +
+                  zv::FormatFloat(wall, 2) + " s");
+    zv::Prefs::Flush();
     return 0;
 }

@@ -13,6 +13,7 @@ PACKAGES=(
   libcurl4-openssl-dev libzip-dev libvorbis-dev libogg-dev
   libopencv-dev
   libcairo2-dev
+  desktop-base
   espeak-ng sox
   xdg-utils curl ca-certificates
 )

@@ -27,9 +27,12 @@ LogState& State() {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -40,7 +43,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::vector<Listener> listeners;
     {
         std::lock_guard lock(s.mutex);
-        const char* tag = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
+        const char* tag = level == LogLevel::Info      ? ""
+                          : level == LogLevel::Warning ? "warning: "
+                                                       : "error: ";
         if (s.toStderr) std::fprintf(stderr, "%s%s\n", tag, line.text.c_str());
         if (s.file) {
             std::fprintf(s.file, "%s%s\n", tag, line.text.c_str());
@@ -54,9 +59,15 @@ void Log::Write(LogLevel level, std::string_view text) {
     for (auto& l : listeners) l(line);
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::SetStderr(bool on) {
     std::lock_guard lock(State().mutex);
@@ -92,7 +103,9 @@ void Log::ClearHistory() {
     s.errors = 0;
 }
 
-bool Log::Contains(std::string_view needle) { return Count(needle) > 0; }
+bool Log::Contains(std::string_view needle) {
+    return Count(needle) > 0;
+}
 
 std::size_t Log::Count(std::string_view needle) {
     auto& s = State();

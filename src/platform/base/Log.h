@@ -19,7 +19,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view text);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);

@@ -110,7 +110,8 @@ std::string Paths::PicturesDir() {
     if (const char* v = std::getenv("XDG_PICTURES_DIR"); v && *v) return v;
     // user-dirs.dirs holds lines like XDG_PICTURES_DIR="$HOME/Pictures".
     const char* cfg = std::getenv("XDG_CONFIG_HOME");
-    std::string dirsFile = (cfg && *cfg ? std::string(cfg) : Home() + "/.config") + "/user-dirs.dirs";
+    std::string dirsFile =
+        (cfg && *cfg ? std::string(cfg) : Home() + "/.config") + "/user-dirs.dirs";
     if (auto text = ReadFile(dirsFile)) {
         std::istringstream in(*text);
         std::string line;

@@ -8,7 +8,7 @@
 namespace zv {
 
 class Paths {
-public:
+  public:
     // Asset roots, searched in order. Defaults: $ZIVREL_ASSETS, generated content of the
     // build, the source tree's assets/, the install dir. SetAssetRoots replaces them.
     static std::vector<std::string> AssetRoots();

@@ -1,0 +1,94 @@
+#include "Options.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace zivrel {
+
+std::string Usage() {
+    return R"(Usage: zivrel [options]
+A number-card learning app for young children.
+
+  --headless            no window: offscreen, simulated clock, silent audio
+  --tour                headless run of the demo tour (implies --headless)
+  --seconds N           stop after N seconds (headless default: 5)
+  --scene NAME          start in this scene instead of the first one
+  --width W --height H  window size (default 1280x720)
+  --fullscreen          fullscreen window
+  --data-dir DIR        app data folder (default: $XDG_DATA_HOME/zivrel)
+  --config-dir DIR      preferences folder (default: $XDG_CONFIG_HOME/zivrel)
+  --assets DIR          extra asset folder searched first
+  --seed N              seed the random generator (tests; the app never does)
+  --script FILE         drive the app with an automation script
+  --log FILE            also write the debug log to FILE
+  --version             print the version
+  --help                this text
+)";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](auto setter) -> bool {
+            std::string v;
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const double d = std::strtod(v.c_str(), &end);
+            if (!end || *end != '\0' || v.empty()) {
+                error = a + " needs a number, got \"" + v + "\"";
+                return false;
+            }
+            setter(d);
+            return true;
+        };
+        bool ok = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--tour")
+            o.tour = o.headless = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--seconds")
+            ok = number([&](double d) { o.seconds = d; });
+        else if (a == "--width")
+            ok = number([&](double d) { o.width = static_cast<int>(d); });
+        else if (a == "--height")
+            ok = number([&](double d) { o.height = static_cast<int>(d); });
+        else if (a == "--seed")
+            ok = number([&](double d) { o.seed = static_cast<unsigned long long>(d); });
+        else if (a == "--scene")
+            ok = value(o.scene);
+        else if (a == "--data-dir")
+            ok = value(o.dataDir);
+        else if (a == "--config-dir")
+            ok = value(o.configDir);
+        else if (a == "--assets")
+            ok = value(o.assetsDir);
+        else if (a == "--log")
+            ok = value(o.logFile);
+        else if (a == "--script")
+            ok = value(o.script);
+        else {
+            error = "unknown option \"" + a + "\"";
+            ok = false;
+        }
+        if (!ok) return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace zivrel

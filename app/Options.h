@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zivrel {
+
+struct Options {
+    bool headless = false;
+    bool tour = false;
+    bool help = false;
+    bool version = false;
+    double seconds = -1;  // run length; < 0: until quit (headless default: 5 s)
+    std::string scene;    // first scene; default: build position 0
+    std::string dataDir;
+    std::string configDir;
+    std::string assetsDir;
+    std::string logFile;
+    std::string script;
+    std::optional<unsigned long long> seed;
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+};
+
+// Parses argv; on a bad flag fills error and returns nullopt.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+std::string Usage();
+
+}  // namespace zivrel

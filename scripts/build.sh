@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Configures and builds Zivrel. Used by run.sh, test.sh and CI.
+#   BUILD_DIR    build folder (default: build)
+#   ZIVREL_SANITIZE=1  AddressSanitizer + UndefinedBehaviorSanitizer build
+#   CI=true      warnings are errors
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BUILD_DIR:-build}"
+JOBS="${JOBS:-$(nproc)}"
+
+bash scripts/install-deps.sh
+
+args=(-G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}")
+if [ "${ZIVREL_SANITIZE:-0}" = "1" ]; then args+=(-DZIVREL_SANITIZE=ON); fi
+if [ "${CI:-}" = "true" ]; then args+=(-DZIVREL_WERROR=ON); fi
+if [ -n "${ZIVREL_GENERATED_ASSETS:-}" ]; then args+=(-DZIVREL_GENERATED_ASSETS="$ZIVREL_GENERATED_ASSETS"); fi
+if command -v ccache > /dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+
+cmake -S . -B "$BUILD_DIR" "${args[@]}" > "$BUILD_DIR.configure.log" 2>&1 || {
+  cat "$BUILD_DIR.configure.log"; exit 1; }
+cmake --build "$BUILD_DIR" -j "$JOBS"

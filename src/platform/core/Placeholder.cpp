@@ -1,1 +1,0 @@
-namespace zv { int CorePlaceholder() { return 0; } }

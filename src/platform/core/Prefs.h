@@ -1,0 +1,33 @@
+#pragma once
+// The persistent preferences store: typed values by key, kept in one JSON file under the
+// config folder. Writes are batched to the end of the frame and written atomically
+// (temporary file, fsync, rename), so a crash leaves the old or the new file, never a
+// damaged one. A damaged file gives the defaults and a warning.
+#include <optional>
+#include <string>
+
+namespace zv {
+
+class Prefs {
+  public:
+    static std::string GetString(const std::string& key, const std::string& def = "");
+    static int GetInt(const std::string& key, int def = 0);
+    static float GetFloat(const std::string& key, float def = 0.0f);
+    static bool HasKey(const std::string& key);
+    static void SetString(const std::string& key, const std::string& value);
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+
+    // The file in use; defaults to ConfigDir()/prefs.json on first use.
+    static std::string FilePath();
+    // Switches to another file (tests, --config-dir); unsaved changes are written first.
+    static void Open(const std::string& path);
+    // Writes pending changes now. The engine calls this at the end of every frame.
+    static bool Flush();
+    // Number of file writes so far (tests check that many sets cost one write).
+    static int WriteCount();
+    // Forget everything in memory and reload from the file.
+    static void Reload();
+};
+
+}  // namespace zv
