@@ -46,6 +46,14 @@ class Component : public Object {
     virtual void OnDestroy() {}
     // The app went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool paused) {}
+    // Physics: a collider entered or left a trigger on this node (or this node's collider
+    // entered or left another's trigger).
+    virtual void OnTriggerEnter(Node& other) {}
+    virtual void OnTriggerExit(Node& other) {}
+    // Pointer pressed on this node's collider, moved while held, released (anywhere).
+    virtual void OnPointerDown() {}
+    virtual void OnPointerDrag() {}
+    virtual void OnPointerUp() {}
 
     // Timed sequences. The first step runs inside this call.
     SequenceHandle StartSequence(std::string name, Sequence seq);

@@ -12,6 +12,9 @@
 #include "platform/tween/Tween.h"
 
 namespace zv {
+namespace detail {
+void LinkCamera();
+}
 namespace {
 Engine* gEngine = nullptr;
 constexpr double kTimeEpsilon = 1e-7;
@@ -19,6 +22,7 @@ constexpr double kTimeEpsilon = 1e-7;
 
 Engine::Engine(EngineOptions options) : options_(options) {
     if (gEngine) throw std::logic_error("only one engine may exist at a time");
+    detail::LinkCamera();
     gEngine = this;
     wallStart_ = lastFrameWall_ = std::chrono::steady_clock::now();
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
