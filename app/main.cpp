@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Options.h"
+#include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Text.h"
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
     zv::Log::Info("zivrel " ZIVREL_VERSION ": scene \"" + first + "\", " +
                   (opts->headless ? "headless, simulated clock" : "real clock"));
     const auto wallStart = std::chrono::steady_clock::now();
+    if (!opts->script.empty()) {
+        const int rc = zv::Automation::RunFile(opts->script);
+        zv::Prefs::Flush();
+        zv::Log::Info(std::string("zivrel: script ") + (rc == 0 ? "finished" : "failed"));
+        return rc;
+    }
     while (!engine.QuitRequested() && !gStop) {
         if (seconds >= 0 && engine.Time() >= seconds - 1e-9) break;
         engine.RunFrame();

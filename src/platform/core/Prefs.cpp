@@ -180,6 +180,10 @@ int Prefs::WriteCount() {
     return State().writes;
 }
 
+std::string Prefs::AllAsJson() {
+    return WithState([](PrefsState& s) { return s.values.dump(); });
+}
+
 void Prefs::Reload() {
     auto& s = State();
     std::lock_guard lock(s.mutex);

@@ -26,6 +26,8 @@ class Prefs {
     static bool Flush();
     // Number of file writes so far (tests check that many sets cost one write).
     static int WriteCount();
+    // Every key and value as a JSON object text (the automation dump).
+    static std::string AllAsJson();
     // Forget everything in memory and reload from the file.
     static void Reload();
 };

@@ -1,0 +1,347 @@
+#include "platform/automation/Automation.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Registry.h"
+
+namespace zv {
+namespace {
+
+std::map<std::string, Automation::Command>& Commands() {
+    static std::map<std::string, Automation::Command> commands;
+    return commands;
+}
+
+bool ParseNumber(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0';
+}
+
+bool Need(const std::vector<std::string>& a, std::size_t n, const char* usage, std::string& err) {
+    if (a.size() - 1 < n) {
+        err = std::string("usage: ") + usage;
+        return false;
+    }
+    return true;
+}
+
+bool RunUntil(const std::function<bool()>& cond, double timeout) {
+    // Engine time bounds the wait; wall time is a guard against a clock that stalls.
+    return Engine::Get().RunUntil(cond, timeout, timeout * 10.0 + 30.0);
+}
+
+Component* FindLiveComponent(const std::string& type) {
+    Component* inactive = nullptr;
+    for (Scene* s : Engine::Get().LiveScenes())
+        for (auto& r : s->Roots()) {
+            Component* found = nullptr;
+            r->Walk([&](Node& n) {
+                for (auto& c : n.Components())
+                    if (!found && c->IsAlive() && type == c->TypeName()) {
+                        if (c->IsActiveAndEnabled())
+                            found = c.get();
+                        else if (!inactive)
+                            inactive = c.get();
+                    }
+            });
+            if (found) return found;
+        }
+    return inactive;
+}
+
+nlohmann::json VecJson(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+
+void RegisterBuiltins() {
+    auto& c = Commands();
+    c["wait"] = [](const std::vector<std::string>& a, std::string& err) {
+        double s;
+        if (!Need(a, 1, "wait SECONDS", err)) return false;
+        if (!ParseNumber(a[1], s) || s < 0) {
+            err = "wait needs seconds";
+            return false;
+        }
+        Engine::Get().RunFor(s);
+        return true;
+    };
+    c["wait-until"] = [](const std::vector<std::string>& a, std::string& err) {
+        double t;
+        if (!Need(a, 3, "wait-until scene NAME TIMEOUT | wait-until active PATH TIMEOUT", err))
+            return false;
+        if (!ParseNumber(a[3], t)) {
+            err = "bad timeout \"" + a[3] + "\"";
+            return false;
+        }
+        std::function<bool()> cond;
+        if (a[1] == "scene") {
+            const std::string name = a[2];
+            cond = [name] {
+                Scene* s = Engine::Get().ActiveScene();
+                return s && s->Name() == name;
+            };
+        } else if (a[1] == "active") {
+            const std::string path = a[2];
+            cond = [path] {
+                Node* n = Engine::Get().FindPath(path);
+                return n && n->ActiveInHierarchy();
+            };
+        } else {
+            err = "wait-until knows \"scene\" and \"active\"";
+            return false;
+        }
+        if (!RunUntil(cond, t)) {
+            err = "timed out after " + a[3] + " s waiting for " + a[1] + " " + a[2];
+            return false;
+        }
+        return true;
+    };
+    c["tap"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 1, "tap PATH", err)) return false;
+        Node* n = Automation::Resolve(a[1]);
+        if (!n) {
+            err = "no node \"" + a[1] + "\"";
+            return false;
+        }
+        if (!Automation::Hooks().tap) {
+            err = "tap is not available in this build";
+            return false;
+        }
+        return Automation::Hooks().tap(*n, err);
+    };
+    c["drag"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 2, "drag PATH PATH [FRAMES]", err)) return false;
+        Node* from = Automation::Resolve(a[1]);
+        Node* to = Automation::Resolve(a[2]);
+        if (!from || !to) {
+            err = "no node \"" + (from ? a[2] : a[1]) + "\"";
+            return false;
+        }
+        double frames = 10;
+        if (a.size() > 3 && (!ParseNumber(a[3], frames) || frames < 1)) {
+            err = "bad frame count \"" + a[3] + "\"";
+            return false;
+        }
+        if (!Automation::Hooks().drag) {
+            err = "drag is not available in this build";
+            return false;
+        }
+        return Automation::Hooks().drag(*from, *to, static_cast<int>(frames), err);
+    };
+    c["select"] = [](const std::vector<std::string>& a, std::string& err) {
+        double i;
+        if (!Need(a, 2, "select PATH INDEX", err)) return false;
+        Node* n = Automation::Resolve(a[1]);
+        if (!n || !ParseNumber(a[2], i)) {
+            err = n ? "bad index" : "no node \"" + a[1] + "\"";
+            return false;
+        }
+        if (!Automation::Hooks().select) {
+            err = "select is not available in this build";
+            return false;
+        }
+        return Automation::Hooks().select(*n, static_cast<int>(i), err);
+    };
+    c["slide"] = [](const std::vector<std::string>& a, std::string& err) {
+        double v;
+        if (!Need(a, 2, "slide PATH VALUE", err)) return false;
+        Node* n = Automation::Resolve(a[1]);
+        if (!n || !ParseNumber(a[2], v)) {
+            err = n ? "bad value" : "no node \"" + a[1] + "\"";
+            return false;
+        }
+        if (!Automation::Hooks().slide) {
+            err = "slide is not available in this build";
+            return false;
+        }
+        return Automation::Hooks().slide(*n, static_cast<float>(v), err);
+    };
+    c["key"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 1, "key back", err)) return false;
+        if (a[1] != "back") {
+            err = "unknown key \"" + a[1] + "\"";
+            return false;
+        }
+        if (!Automation::Hooks().keyBack) {
+            err = "keys are not available in this build";
+            return false;
+        }
+        Automation::Hooks().keyBack();
+        Engine::Get().RunFrame();
+        return true;
+    };
+    c["app"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 1, "app pause|resume", err)) return false;
+        if (a[1] != "pause" && a[1] != "resume") {
+            err = "app pause or app resume";
+            return false;
+        }
+        if (Automation::Hooks().app)
+            Automation::Hooks().app(a[1] == "pause");
+        else
+            Engine::Get().SetApplicationPaused(a[1] == "pause");
+        Engine::Get().RunFrame();
+        return true;
+    };
+    c["call"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 1, "call TYPE.OPERATION [ARG]", err)) return false;
+        const auto dot = a[1].find('.');
+        if (dot == std::string::npos) {
+            err = "call needs TYPE.OPERATION";
+            return false;
+        }
+        const std::string type = a[1].substr(0, dot), op = a[1].substr(dot + 1);
+        Component* comp = FindLiveComponent(type);
+        if (!comp) {
+            err = "no live " + type;
+            return false;
+        }
+        const TypeInfo* t = comp->Type();
+        const OpInfo* info = t ? t->FindOp(op) : nullptr;
+        if (!info) {
+            err = type + " has no operation \"" + op + "\"";
+            return false;
+        }
+        Value arg;
+        if (a.size() > 2) arg = Value(a[2]);
+        Value result = info->call(*comp, arg);
+        if (!result.IsNone()) Log::Info("call " + a[1] + " -> " + result.AsString());
+        return true;
+    };
+    c["screenshot"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 1, "screenshot FILE", err)) return false;
+        if (!Automation::Hooks().screenshot) {
+            err = "screenshots need the renderer (not in this build)";
+            return false;
+        }
+        return Automation::Hooks().screenshot(a[1], err);
+    };
+    c["dump"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 1, "dump FILE", err)) return false;
+        std::ofstream out(a[1]);
+        out << Automation::Dump().dump(2) << "\n";
+        if (!out) {
+            err = "cannot write " + a[1];
+            return false;
+        }
+        return true;
+    };
+}
+
+}  // namespace
+
+AutomationHooks& Automation::Hooks() {
+    static AutomationHooks hooks;
+    return hooks;
+}
+
+void Automation::AddCommand(const std::string& name, Command command) {
+    if (Commands().empty()) RegisterBuiltins();
+    Commands()[name] = std::move(command);
+}
+
+Node* Automation::Resolve(const std::string& path) {
+    return Engine::Get().FindPath(path);
+}
+
+std::vector<std::string> Automation::SplitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string cur;
+    bool quoted = false, any = false;
+    for (char ch : line) {
+        if (ch == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (ch == ' ' || ch == '\t')) {
+            if (any) words.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += ch;
+            any = true;
+        }
+    }
+    if (any) words.push_back(cur);
+    return words;
+}
+
+nlohmann::json Automation::Dump() {
+    using nlohmann::json;
+    Engine& e = Engine::Get();
+    json j;
+    j["scene"] = e.ActiveScene() ? e.ActiveScene()->Name() : "";
+    j["time"] = e.Time();
+    json objects = json::array();
+    for (Scene* s : e.LiveScenes())
+        for (auto& r : s->Roots())
+            r->Walk([&](Node& n) {
+                if (!n.IsAlive()) return;
+                json o;
+                o["path"] = n.Path();
+                o["active"] = n.ActiveInHierarchy();
+                o["position"] = VecJson(n.LocalPosition());
+                o["rotation"] = VecJson(n.LocalEuler());
+                o["scale"] = VecJson(n.LocalScale());
+                for (auto& inspect : Hooks().inspectors) inspect(n, o);
+                objects.push_back(std::move(o));
+            });
+    j["objects"] = std::move(objects);
+    j["prefs"] = json::parse(Prefs::AllAsJson());
+    j["audio"] = Hooks().audioPlaying ? json(Hooks().audioPlaying()) : json::array();
+    json log = json::array();
+    for (auto& l : Log::Recent(200)) log.push_back(l.text);
+    j["log"] = std::move(log);
+    return j;
+}
+
+int Automation::RunText(const std::string& text, const std::string& name) {
+    if (Commands().empty()) RegisterBuiltins();
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const auto hash = line.find('#');
+        if (hash != std::string::npos) line = line.substr(0, hash);
+        auto words = SplitWords(Trim(line));
+        if (words.empty()) continue;
+        auto it = Commands().find(words[0]);
+        std::string error;
+        bool ok = false;
+        if (it == Commands().end()) {
+            error = "unknown command \"" + words[0] + "\"";
+        } else {
+            try {
+                ok = it->second(words, error);
+            } catch (const std::exception& ex) {
+                error = ex.what();
+            }
+        }
+        if (!ok) {
+            Log::Error(name + ":" + std::to_string(number) + ": " + error);
+            return 1;
+        }
+        if (Engine::Get().QuitRequested()) break;
+    }
+    return 0;
+}
+
+int Automation::RunFile(const std::string& path) {
+    auto text = Paths::ReadFile(path);
+    if (!text) {
+        Log::Error("cannot read script " + path);
+        return 1;
+    }
+    return RunText(*text, path);
+}
+
+}  // namespace zv
