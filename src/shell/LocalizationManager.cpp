@@ -1,0 +1,75 @@
+#include "shell/LocalizationManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Resources.h"
+#include "shell/Languages.h"
+
+namespace zivrel {
+
+LocalizationManager* LocalizationManager::instance = nullptr;
+
+void LocalizationManager::OnCreate() {
+    if (!instance) {
+        instance = this;
+    } else if (instance != this) {
+        zv::Destroy(GetNode());
+        return;
+    }
+    zv::KeepAcrossLoads(GetNode());
+}
+
+void LocalizationManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void LocalizationManager::setLocalization() {
+    zv::Log::Info("Localization Method Called... ....... ");
+    const std::string code = zv::Prefs::GetString("CurrentLanguage", "EN");
+    zv::Log::Info("Load File ... : localizedText_" + code);
+    auto text = zv::Resources::LoadText(languages::TableName(code));
+    localizedText.clear();
+    if (!text)
+        throw LocalizationError("Localization Error!: " + code + " does not have a .txt resource!");
+    std::map<std::string, std::string> table;
+    try {
+        const auto j = nlohmann::json::parse(*text);
+        if (!j.is_object()) throw std::runtime_error("not a JSON object");
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!it->is_string()) throw std::runtime_error("\"" + it.key() + "\" is not a string");
+            table[it.key()] = it->get<std::string>();
+        }
+    } catch (const std::exception& e) {
+        throw LocalizationError("Localization Error!: " + languages::TableName(code) + ": " +
+                                e.what());
+    }
+    localizedText = std::move(table);
+    zv::Log::Info("Localization Set Or Reset ....... ");
+    isReady = true;
+    onLanguageChanged();
+}
+
+std::string LocalizationManager::GetLocalizedValue(const std::string& key) const {
+    auto it = localizedText.find(key);
+    return it == localizedText.end() ? missingTextString : it->second;
+}
+
+void LocalizationManager::onLanguageChanged() {
+    if (languageChanged.ListenerCount() > 0) languageChanged.Invoke();
+}
+
+int LocalizationManager::SubscribeLanguageChanged(std::function<void()> handler) {
+    return languageChanged.AddListener(std::move(handler));
+}
+
+void LocalizationManager::UnsubscribeLanguageChanged(int id) {
+    languageChanged.RemoveListener(id);
+}
+
+ZV_REGISTER(LocalizationManager, ZV_FIELD(missingTextString) ZV_OP(setLocalization))
+
+}  // namespace zivrel
