@@ -307,6 +307,7 @@ Value ToValue(R&& r) {
 template <class T, class Base>
 class FieldListBuilder {
   public:
+    Base& Chain() { return static_cast<Base&>(*this); }
     template <class F, class C>
     Base& Field(const char* name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>);
@@ -403,17 +404,17 @@ bool RegisterEnumNames(std::vector<std::pair<std::string, int>> names) {
 
 #define ZV_REGISTER(T, ...)                                  \
     static const bool ZV_CAT(zvRegistered_, __LINE__) = [] { \
-        using Self = T;                                      \
+        using Self [[maybe_unused]] = T;                     \
         ::zv::TypeBuilder<T> builder(#T);                    \
-        builder __VA_ARGS__;                                 \
+        builder.Chain() __VA_ARGS__;                         \
         return builder.Done();                               \
     }();
 
 #define ZV_RECORD(T, ...)                                \
     static const bool ZV_CAT(zvRecord_, __LINE__) = [] { \
-        using Self = T;                                  \
+        using Self [[maybe_unused]] = T;                 \
         ::zv::RecordBuilder<T> builder;                  \
-        builder __VA_ARGS__;                             \
+        builder.Chain() __VA_ARGS__;                     \
         return builder.Done();                           \
     }();
 

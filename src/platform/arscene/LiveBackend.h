@@ -1,0 +1,40 @@
+#pragma once
+// A real camera source (webcam, video, image folder or the virtual desk camera) feeding the
+// image tracker.
+#include <memory>
+
+#include "platform/arscene/ArBackend.h"
+
+namespace zv {
+
+class ImageTracker;
+class VirtualCamera;
+
+class LiveBackend : public ArBackend {
+  public:
+    // spec: "virtual", a webcam index, a folder or a video file (see MakeCameraSource).
+    explicit LiveBackend(const std::string& spec);
+    ~LiveBackend() override;
+
+    bool Start() override;
+    void Stop() override;
+    void Deinit() override;
+    bool RequestFocusMode(FocusMode mode) override;
+    bool Running() const override { return running_; }
+    void Poll(double now, std::vector<ArMarkerReport>& changes,
+              std::vector<ArMarkerPose>& poses) override;
+    const void* LatestFrame(int& width, int& height, std::int64_t& generation) const override;
+    std::string Describe() const override;
+
+    // The virtual camera, when that is the source (keys and mouse move its cards).
+    VirtualCamera* Virtual() const;
+    bool Ok() const { return ok_; }
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool running_ = false;
+    bool ok_ = false;
+};
+
+}  // namespace zv

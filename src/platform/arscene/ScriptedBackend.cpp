@@ -1,0 +1,64 @@
+#include "platform/arscene/ScriptedBackend.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Node.h"
+
+namespace zv {
+
+bool ScriptedBackend::Start() {
+    running_ = true;
+    ++starts;
+    return true;
+}
+
+bool ScriptedBackend::RequestFocusMode(FocusMode) {
+    ++focusRequests;
+    return focusAccepted;
+}
+
+void ScriptedBackend::SetStatus(const std::string& name, int number, TrackingStatus status,
+                                TrackingStatusDetail detail) {
+    Card& c = cards_[name];
+    c.number = number;
+    ArMarkerReport r;
+    r.name = name;
+    r.number = number;
+    r.previous = c.status;
+    r.current = status;
+    r.detail = status == TrackingStatus::NO_POSE ? TrackingStatusDetail::NONE : detail;
+    c.status = status;
+    c.detail = r.detail;
+    queued_.push_back(r);
+}
+
+TrackingStatus ScriptedBackend::StatusOf(const std::string& name) const {
+    auto it = cards_.find(name);
+    return it == cards_.end() ? TrackingStatus::NO_POSE : it->second.status;
+}
+
+void ScriptedBackend::SetPlacement(const std::string& name, float x, float y, float distance) {
+    Card& c = cards_[name];
+    c.place = {x, y, distance};
+    c.placed = true;
+}
+
+void ScriptedBackend::Poll(double, std::vector<ArMarkerReport>& changes,
+                           std::vector<ArMarkerPose>& poses) {
+    changes.insert(changes.end(), queued_.begin(), queued_.end());
+    queued_.clear();
+    int slot = 0;
+    for (auto& [name, c] : cards_) {
+        if (c.status == TrackingStatus::NO_POSE) continue;
+        // Facing the camera: the card's face (+y) towards it, its top (+z) up.
+        glm::vec3 p = c.place;
+        if (!c.placed) p.x = static_cast<float>(slot) * 1.2f;
+        ++slot;
+        ArMarkerPose pose;
+        pose.name = name;
+        pose.pose = glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(EulerToQuat({-90, 0, 0}));
+        poses.push_back(pose);
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,43 @@
+#pragma once
+// A tracker driven by commands: "card 3 found" sets every marker of card 3 to TRACKED.
+#include <map>
+
+#include "platform/arscene/ArBackend.h"
+
+namespace zv {
+
+class ScriptedBackend : public ArBackend {
+  public:
+    bool Start() override;
+    void Stop() override { running_ = false; }
+    void Deinit() override { running_ = false; }
+    bool RequestFocusMode(FocusMode mode) override;
+    bool Running() const override { return running_; }
+    void Poll(double now, std::vector<ArMarkerReport>& changes,
+              std::vector<ArMarkerPose>& poses) override;
+    std::string Describe() const override { return "scripted"; }
+
+    // Queues a status for a marker name; delivered at the next frame.
+    void SetStatus(const std::string& name, int number, TrackingStatus status,
+                   TrackingStatusDetail detail = TrackingStatusDetail::NORMAL);
+    TrackingStatus StatusOf(const std::string& name) const;
+    // Where a visible card sits: x, y in card widths from the view centre, distance in widths.
+    void SetPlacement(const std::string& name, float x, float y, float distance);
+    bool focusAccepted = true;
+    int focusRequests = 0;
+    int starts = 0;
+
+  private:
+    struct Card {
+        int number = 0;
+        TrackingStatus status = TrackingStatus::NO_POSE;
+        TrackingStatusDetail detail = TrackingStatusDetail::NONE;
+        glm::vec3 place{0, 0, 2.5f};
+        bool placed = false;
+    };
+    std::map<std::string, Card> cards_;
+    std::vector<ArMarkerReport> queued_;
+    bool running_ = false;
+};
+
+}  // namespace zv

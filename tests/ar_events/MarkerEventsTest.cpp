@@ -1,0 +1,166 @@
+#include "EngineFixture.h"
+#include "ar/ArCameraFixes.h"
+#include "ar/CustomTrackableEventHandler.h"
+#include "platform/arscene/ArComponents.h"
+#include "platform/arscene/ArRuntime.h"
+#include "platform/arscene/ScriptedBackend.h"
+#include "platform/automation/Automation.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Registry.h"
+#include "platform/scene/SceneManager.h"
+
+using zivrel::CustomTrackableEventHandler;
+using zivrel::TrackingStatusFilter;
+using zv::TrackingStatus;
+
+namespace {
+
+class Probe : public zv::Component {
+    ZV_COMPONENT(Probe)
+  public:
+    std::vector<std::string> events;
+    void Found(int n) { events.push_back("found " + std::to_string(n)); }
+    void Lost(int n) { events.push_back("lost " + std::to_string(n)); }
+};
+ZV_REGISTER(Probe, ZV_OP(Found) ZV_OP(Lost))
+
+std::string Marker(const std::string& name, int number) {
+    return R"({"name": ")" + name + R"(", "components": [
+      {"type": "ImageTarget", "targetName": ")" +
+           name + R"(", "number": )" + std::to_string(number) + R"(},
+      {"type": "CustomTrackableEventHandler", "number": )" +
+           std::to_string(number) + R"(,
+       "trackingFoundEvent": [{"target": "Ctl", "op": "Found"}],
+       "trackingLostEvent": [{"target": "Ctl", "op": "Lost"}]}]})";
+}
+
+const std::string kScene = R"({"nodes": [
+  {"name": "ARCamera", "components": [{"type": "Camera"}, {"type": "ArCamera"},
+                                      {"type": "CameraFocusController"}]},
+  )" + Marker("target1_03", 3) +
+                           "," + Marker("target1_05", 5) + R"(,
+  {"name": "Ctl", "components": [{"type": "Probe"}]}]})";
+
+}  // namespace
+
+class MarkerEventsTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        auto backend = std::make_unique<zv::ScriptedBackend>();
+        scripted = backend.get();
+        runtime = std::make_unique<zv::ArRuntime>(engine(), std::move(backend));
+        WriteAsset("scenes/Numbers.json", kScene);
+        WriteAsset("scenes/Home.json",
+                   R"({"nodes": [{"name": "Cam", "components": [{"type": "Camera"}]}]})");
+        WriteAsset("scenes/Startup.json",
+                   R"({"nodes": [{"name": "Fix", "components": [{"type": "ArCameraIssueFix"}]}]})");
+    }
+    void TearDown() override {
+        engine_.reset();
+        runtime.reset();
+        EngineTest::TearDown();
+    }
+    void LoadNumbers() {
+        ASSERT_TRUE(engine().Scenes().Load("Numbers"));
+        engine().RunFrame();
+        probe = engine().FindPath("Ctl")->GetComponent<Probe>();
+        handler3 = engine().FindPath("target1_03")->GetComponent<CustomTrackableEventHandler>();
+    }
+    void Report(const std::string& name, int number, TrackingStatus s) {
+        scripted->SetStatus(name, number, s);
+        engine().RunFrame();
+    }
+    zv::ScriptedBackend* scripted = nullptr;
+    std::unique_ptr<zv::ArRuntime> runtime;
+    Probe* probe = nullptr;
+    CustomTrackableEventHandler* handler3 = nullptr;
+};
+
+TEST_F(MarkerEventsTest, StatusChangesBecomeFoundAndLostByFilter) {
+    using S = TrackingStatus;
+    struct Case {
+        TrackingStatusFilter filter;
+        std::vector<S> reports;
+        std::vector<std::string> expect;
+    };
+    const Case cases[] = {
+        // The first report settles the state: not visible -> one lost event.
+        {TrackingStatusFilter::Tracked_ExtendedTracked_Limited,
+         {S::NO_POSE, S::NO_POSE},
+         {"lost 3"}},
+        {TrackingStatusFilter::Tracked_ExtendedTracked_Limited, {S::TRACKED}, {"found 3"}},
+        {TrackingStatusFilter::Tracked_ExtendedTracked_Limited,
+         {S::LIMITED, S::TRACKED, S::EXTENDED_TRACKED, S::NO_POSE},
+         {"found 3", "lost 3"}},
+        {TrackingStatusFilter::Tracked_ExtendedTracked,
+         {S::TRACKED, S::LIMITED},
+         {"found 3", "lost 3"}},
+        {TrackingStatusFilter::Tracked,
+         {S::TRACKED, S::EXTENDED_TRACKED, S::TRACKED},
+         {"found 3", "lost 3", "found 3"}},
+        {TrackingStatusFilter::Tracked, {S::DETECTED, S::TRACKED}, {"found 3"}},
+    };
+    for (const auto& c : cases) {
+        LoadNumbers();
+        handler3->StatusFilter = c.filter;
+        for (S s : c.reports) Report("target1_03", 3, s);
+        EXPECT_EQ(probe->events, c.expect) << static_cast<int>(c.filter);
+        scripted->SetStatus("target1_03", 3, S::NO_POSE);  // reset between cases
+    }
+}
+
+TEST_F(MarkerEventsTest, EachMarkerReportsItsOwnNumberAndLogsItsStatus) {
+    LoadNumbers();
+    ASSERT_EQ(zv::Automation::RunText("card 5 found\ncard 3 EXTENDED_TRACKED\ncard 5 lost\n"), 0);
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"found 5", "found 3", "lost 5"}));
+    EXPECT_TRUE(zv::Log::Contains("Trackable target1_05 TRACKED -- NORMAL"));
+    EXPECT_TRUE(zv::Log::Contains("OnTrackingFoundCustom"));
+    // A filter changed between reports judges both the previous and the new status anew.
+    handler3->StatusFilter = TrackingStatusFilter::Tracked;
+    Report("target1_03", 3, TrackingStatus::EXTENDED_TRACKED);  // EXT -> EXT: both hidden now
+    EXPECT_EQ(probe->events.size(), 3u);
+}
+
+TEST_F(MarkerEventsTest, FoundCardPosesItsMarkerInFrontOfTheArCamera) {
+    LoadNumbers();
+    auto* cam = engine().FindPath("ARCamera");
+    cam->SetLocalPosition({0, 2, 0});
+    Report("target1_03", 3, TrackingStatus::TRACKED);
+    zv::Node* marker = engine().FindPath("target1_03");
+    const glm::vec3 local = cam->InverseTransformPoint(marker->WorldPosition());
+    EXPECT_NEAR(local.z, 2.5f * 30.0f, 1e-3);  // in front, at the card's distance
+    // The card's face (+y) looks back at the camera.
+    EXPECT_NEAR((marker->WorldRotation() * glm::vec3(0, 1, 0)).z, -1.0f, 1e-4);
+}
+
+TEST_F(MarkerEventsTest, IssueFixStopsAutomaticAttachToEachScenesMainCamera) {
+    ASSERT_TRUE(engine().Scenes().Load("Home"));
+    EXPECT_EQ(runtime->BoundBy(), "scene load");  // the automatic attach at work
+    ASSERT_TRUE(engine().Scenes().Load("Startup"));
+    ASSERT_TRUE(engine().Scenes().Load("Startup"));  // a second fix: nothing left to remove
+    EXPECT_FALSE(zv::Log::Contains("attach action failed"));
+    runtime->Bind(nullptr, "");
+    ASSERT_TRUE(engine().Scenes().Load("Home"));
+    EXPECT_EQ(runtime->BoundCamera(), nullptr);
+    LoadNumbers();  // an AR scene binds its own camera when it starts
+    EXPECT_EQ(runtime->BoundBy(), "ArCamera");
+}
+
+TEST_F(MarkerEventsTest, AutofocusAfterStartAndOnEveryResume) {
+    runtime->StopCamera();
+    ASSERT_TRUE(engine().Scenes().LoadFromText(
+        "Early",
+        R"({"nodes": [{"name": "F", "components": [{"type": "CameraFocusController"}]}]})"));
+    engine().RunFrame();
+    ASSERT_EQ(zv::Automation::RunText("app pause\napp resume\n"), 0);
+    EXPECT_EQ(scripted->focusRequests, 0);  // resume before the tracker started
+    LoadNumbers();                          // its ArCamera starts the camera
+    EXPECT_EQ(scripted->focusRequests, 1);
+    EXPECT_TRUE(zv::Log::Contains("Autofocus set"));
+    ASSERT_EQ(zv::Automation::RunText("app pause\napp resume\n"), 0);
+    EXPECT_EQ(scripted->focusRequests, 2);
+    scripted->focusAccepted = false;
+    ASSERT_EQ(zv::Automation::RunText("app pause\napp resume\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("this device doesn't support auto focus"));
+}
