@@ -16,6 +16,7 @@ PACKAGES=(
   desktop-base
   espeak-ng sox
   xdg-utils curl ca-certificates
+  libssl-dev openssl
 )
 
 SUDO=""
