@@ -19,6 +19,8 @@ A number-card learning app for young children.
   --data-dir DIR        app data folder (default: $XDG_DATA_HOME/zivrel)
   --config-dir DIR      preferences folder (default: $XDG_CONFIG_HOME/zivrel)
   --assets DIR          extra asset folder searched first
+  --camera SOURCE       scripted | virtual | webcam index (0) | image folder | video file
+                        (default: the first webcam, else the virtual camera)
   --seed N              seed the random generator (tests; the app never does)
   --script FILE         drive the app with an automation script
   --log FILE            also write the debug log to FILE
@@ -82,6 +84,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             ok = value(o.logFile);
         else if (a == "--script")
             ok = value(o.script);
+        else if (a == "--camera")
+            ok = value(o.camera);
         else {
             error = "unknown option \"" + a + "\"";
             ok = false;
