@@ -10,7 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libglm-dev libstb-dev libtinygltf-dev libcpp-httplib-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   libfreetype-dev libfribidi-dev fonts-dejavu-core
-  libcurl4-openssl-dev libzip-dev libvorbis-dev libogg-dev
+  libcurl4-openssl-dev libzip-dev zlib1g-dev libvorbis-dev libogg-dev
   libopencv-dev
   libcairo2-dev
   desktop-base

@@ -1,0 +1,140 @@
+#include "platform/archive/SoundPack.h"
+
+#include <zip.h>
+
+#include <set>
+
+#include "platform/archive/OggClip.h"
+
+namespace zv {
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* z) const {
+        if (z) zip_discard(z);
+    }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+bool Fail(std::string* error, std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+}
+
+std::string ZipOpenError(int code) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    std::string text = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return text;
+}
+
+// Reads one entry whole, after checking its size against the expected size and the limit.
+bool ReadEntry(zip_t* zip, const std::string& name, std::optional<std::uint64_t> expected,
+               std::uint64_t limit, std::vector<std::uint8_t>* out, std::string* error) {
+    zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+    if (index < 0) return Fail(error, "entry \"" + name + "\" is missing");
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE))
+        return Fail(error, "entry \"" + name + "\" cannot be read");
+    if (st.size > limit) return Fail(error, "entry \"" + name + "\" is too large");
+    if (expected && st.size != *expected)
+        return Fail(error, "entry \"" + name + "\" has size " + std::to_string(st.size) +
+                               ", manifest says " + std::to_string(*expected));
+    zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+    if (!f) return Fail(error, "entry \"" + name + "\" cannot be opened: " + zip_strerror(zip));
+    out->assign(static_cast<std::size_t>(st.size), 0);
+    zip_int64_t got = st.size ? zip_fread(f, out->data(), st.size) : 0;
+    // Closing reports the archive's own CRC check of the data just read.
+    int closeErr = zip_fclose(f);
+    if (got != static_cast<zip_int64_t>(st.size) || closeErr != 0)
+        return Fail(error, "entry \"" + name + "\" is damaged");
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SoundPack> SoundPack::Open(const std::string& path, std::string* error) {
+    int code = 0;
+    ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!zip) {
+        Fail(error, "not a sound pack: " + ZipOpenError(code));
+        return nullptr;
+    }
+    std::vector<std::uint8_t> manifestBytes;
+    if (!ReadEntry(zip.get(), PackManifest::kEntryName, std::nullopt, kMaxManifestBytes,
+                   &manifestBytes, error))
+        return nullptr;
+    std::string why;
+    auto manifest =
+        PackManifest::Parse(std::string(manifestBytes.begin(), manifestBytes.end()), &why);
+    if (!manifest) {
+        Fail(error, "bad manifest: " + why);
+        return nullptr;
+    }
+
+    std::unique_ptr<SoundPack> pack(new SoundPack());
+    std::uint64_t total = 0;
+    for (const auto& clip : manifest->clips) {
+        total += clip.size;
+        if (clip.size > kMaxClipBytes || total > kMaxPackBytes) {
+            Fail(error, "clip \"" + clip.name + "\" is larger than a pack may hold");
+            return nullptr;
+        }
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+        if (!ReadEntry(zip.get(), clip.entry, clip.size, kMaxClipBytes, bytes.get(), error))
+            return nullptr;
+        if (PackCrc32(bytes->data(), bytes->size()) != clip.crc32) {
+            Fail(error, "clip \"" + clip.name + "\" fails its checksum");
+            return nullptr;
+        }
+        pack->bytes_.emplace(clip.name, std::move(bytes));
+    }
+    pack->manifest_ = std::move(*manifest);
+    return pack;
+}
+
+std::optional<SoundPackAsset> SoundPack::LoadAsset(const std::string& name, std::string* error,
+                                                   ClipDecoding decoding) const {
+    const CatalogueDesc* desc = manifest_.FindAsset(name);
+    if (!desc) {
+        Fail(error, "the pack holds no asset \"" + name + "\"");
+        return std::nullopt;
+    }
+    SoundPackAsset asset;
+    asset.desc = *desc;
+    for (const auto& cat : desc->categories) {
+        for (const auto& item : cat.items) {
+            for (const auto& variant : item.variants) {
+                if (asset.clips.count(variant.clip)) continue;
+                auto it = bytes_.find(variant.clip);
+                if (it == bytes_.end()) {  // Parse guarantees this; kept as a guard
+                    Fail(error, "clip \"" + variant.clip + "\" is missing");
+                    return std::nullopt;
+                }
+                std::string why;
+                auto info = ProbeOgg(*it->second, &why);
+                if (!info) {
+                    Fail(error, "clip \"" + variant.clip + "\": " + why);
+                    return std::nullopt;
+                }
+                asset.clips.emplace(variant.clip, MakeOggClip(variant.clip, it->second, *info,
+                                                              decoding == ClipDecoding::Eager));
+            }
+        }
+    }
+    return asset;
+}
+
+std::optional<SoundPackAsset> SoundPack::Install(const std::string& path,
+                                                 const std::string& assetName, std::string* error,
+                                                 ClipDecoding decoding) {
+    auto pack = Open(path, error);
+    if (!pack) return std::nullopt;
+    return pack->LoadAsset(assetName, error, decoding);
+}
+
+}  // namespace zv

@@ -1,0 +1,78 @@
+#include "Narration.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zv::packs {
+
+namespace {
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+}  // namespace
+
+const std::vector<std::string>& CategoryOrder() {
+    static const std::vector<std::string> order = {"Information", "Count to 10",
+                                                   "QUIZ World of Numbers",
+                                                   "QUIZ Account Exercises", "Feedback"};
+    return order;
+}
+
+std::string CategoryFor(const std::string& base) {
+    if (StartsWith(base, "Number_")) return "Count to 10";
+    if (StartsWith(base, "Question_") || base == "InstructionARquiz")
+        return "QUIZ World of Numbers";
+    if (StartsWith(base, "Exercises_")) return "QUIZ Account Exercises";
+    if (base == "RightAnswer" || base == "WrongAnswer") return "Feedback";
+    return "Information";
+}
+
+std::optional<LanguageSource> ParseLanguageSource(const std::string& text, std::string* error) {
+    using json = nlohmann::ordered_json;
+    auto fail = [&](const std::string& why) -> std::optional<LanguageSource> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return fail("not a JSON object");
+    try {
+        LanguageSource src;
+        src.code = root.at("code").get<std::string>();
+        const json& v = root.at("voice");
+        src.voice.name = v.at("name").get<std::string>();
+        src.voice.rate = v.value("rate", 140);
+        src.voice.pitch = v.value("pitch", 55);
+        src.subtitles = root.value("subtitles", false);
+        src.countWords = root.at("count").at("words").get<std::vector<std::string>>();
+        src.countClosing = root.at("count").at("closing").get<std::vector<std::string>>();
+        const json& count = root.at("count");
+        src.sayWords = count.value("sayWords", std::vector<std::string>());
+        src.sayClosing = count.value("sayClosing", std::vector<std::string>());
+        if (src.countWords.size() != kCountMax || src.countClosing.size() != kCountMax)
+            return fail(src.code + ": count needs ten words and ten closing phrases");
+        if ((!src.sayWords.empty() && src.sayWords.size() != kCountMax) ||
+            (!src.sayClosing.empty() && src.sayClosing.size() != kCountMax))
+            return fail(src.code + ": spoken count forms need ten entries");
+        for (const auto& [base, variants] : root.at("items").items()) {
+            NarrationItem item;
+            item.base = base;
+            for (const auto& variant : variants) {
+                if (variant.is_object()) {
+                    item.variants.push_back(variant.at("lines").get<std::vector<std::string>>());
+                    item.say.push_back(variant.value("say", std::string()));
+                } else {
+                    item.variants.push_back(variant.get<std::vector<std::string>>());
+                    item.say.emplace_back();
+                }
+                if (item.variants.back().empty())
+                    return fail(src.code + ": item " + base + " has no lines");
+            }
+            if (item.variants.empty()) return fail(src.code + ": item " + base + " is empty");
+            src.items.push_back(std::move(item));
+        }
+        return src;
+    } catch (const json::exception& e) {
+        return fail(e.what());
+    }
+}
+
+}  // namespace zv::packs

@@ -1,0 +1,48 @@
+#pragma once
+// Turns a language's narration source into its sound pack and subtitle entries; also the
+// music pack. The speech synthesizer is a parameter so tests can build packs without espeak.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Narration.h"
+#include "PcmClip.h"
+
+namespace zv::packs {
+
+using Synthesizer =
+    std::function<std::optional<PcmClip>(const std::string& text, const Voice&, std::string*)>;
+
+struct SubtitleEntry {
+    std::string key;
+    std::vector<std::string> lines;
+};
+
+struct BuildOptions {
+    int jobs = 8;
+    float quality = 0.2f;  // Vorbis VBR quality, -0.1..1
+};
+
+// The catalogue asset name of a language ("HB_AudioController").
+std::string CatalogueName(const std::string& code);
+// The pack file name of a language ("hb_audio.0").
+std::string PackFileName(const std::string& code);
+inline constexpr const char* kMusicCatalogue = "AudioController_additional_Music";
+inline constexpr const char* kMusicPackFile = "music_audio.0";
+
+// Builds one language's pack at outPath; fills the subtitle entries the app will look up
+// (item id for single-variant items, item id + "-" + clip name per variant otherwise).
+bool BuildLanguagePack(const LanguageSource& source, const Synthesizer& speak,
+                       const BuildOptions& options, const std::string& outPath,
+                       std::vector<SubtitleEntry>* subtitles, std::string* error);
+
+bool BuildMusicPack(const BuildOptions& options, const std::string& outPath, std::string* error);
+
+// {"lines":[{"key":..., "line":[...]}, ...]}
+std::string SubtitleJson(const std::vector<SubtitleEntry>& entries);
+
+// Runs fn(0..count-1) on up to jobs threads.
+void ParallelFor(std::size_t count, int jobs, const std::function<void(std::size_t)>& fn);
+
+}  // namespace zv::packs
