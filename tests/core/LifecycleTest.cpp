@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "platform/core/Registry.h"
+#include "platform/scene/SceneManager.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ class Holder : public zv::Component {
     zv::Ref<zv::Node> outer;
 };
 ZV_REGISTER(Holder, ZV_FIELD(inner) ZV_FIELD(outer))
+
+class Keeper : public zv::Component {
+    ZV_COMPONENT(Keeper)
+  public:
+    void OnCreate() override { zv::KeepAcrossLoads(GetNode()); }
+};
+ZV_REGISTER(Keeper, )
 
 using Strings = std::vector<std::string>;
 
@@ -121,4 +129,15 @@ TEST_F(EngineTest, CloneCopiesTemplateAndRemapsInnerReferences) {
     // A reference into the copied subtree points into the copy; one outside stays.
     EXPECT_EQ(copy->GetComponent<Holder>()->inner.Get(), copy->FindChild("Leaf"));
     EXPECT_EQ(copy->GetComponent<Holder>()->outer.Get(), outside);
+}
+
+TEST_F(EngineTest, RootsMovedToTheSurvivingSceneDuringLoadDoNotHideOthers) {
+    // The first root moves itself out of the scene while the scene comes alive; the roots
+    // after it must still be created.
+    ASSERT_TRUE(engine().Scenes().LoadFromText("S", R"({"nodes": [
+        {"name": "K", "components": [{"type": "Keeper"}]},
+        {"name": "A", "components": [{"type": "Recorder", "tag": "a"}]},
+        {"name": "B", "components": [{"type": "Recorder", "tag": "b"}]}]})"));
+    EXPECT_EQ(Calls(), (Strings{"a:create", "a:enable", "b:create", "b:enable"}));
+    EXPECT_EQ(engine().PersistentScene().FindRoot("K")->name, "K");
 }

@@ -260,10 +260,11 @@ void Engine::NotifyDeactivated(Node& node) {
 void Engine::SetSceneLive(Scene& scene, bool live) {
     scene.SetLive(live);
     if (!live) return;
-    for (std::size_t i = 0; i < scene.Roots().size(); ++i) {
-        Node* r = scene.Roots()[i].get();
-        if (r->ActiveSelf()) NotifyActivated(*r);
-    }
+    // A snapshot: components may move their roots to the surviving scene while this runs.
+    std::vector<Ref<Node>> roots;
+    for (auto& r : scene.Roots()) roots.emplace_back(r.get());
+    for (auto& ref : roots)
+        if (Node* r = ref.Get(); r && r->ActiveSelf()) NotifyActivated(*r);
 }
 
 void Engine::UnloadScene(Scene& scene) {
