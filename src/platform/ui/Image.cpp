@@ -1,0 +1,13 @@
+#include "platform/ui/Image.h"
+
+#include "platform/core/Registry.h"
+
+namespace zv {
+
+void LinkUiImage() {}
+
+ZV_REGISTER(Image, ZV_FIELD(sprite) ZV_FIELD(color) ZV_FIELD(fillAmount) ZV_FIELD(preserveAspect)
+                       ZV_FIELD(raycastTarget) ZV_OP(SetSprite) ZV_OP(SetFillAmount))
+ZV_REGISTER(RawImage, ZV_FIELD(color) ZV_FIELD(uvRect) ZV_FIELD(raycastTarget))
+
+}  // namespace zv

@@ -1,0 +1,47 @@
+#pragma once
+// A text control: UTF-8 text laid out left to right in its node's rectangle. Right-to-left
+// languages reach it already in visual order (see ArabicText).
+#include <string>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/text/TextLayout.h"
+
+namespace zv {
+
+class Text : public Component {
+    ZV_COMPONENT(Text)
+  public:
+    std::string text;
+    int fontSize = 24;  // canvas units
+    glm::vec4 color{0.2f, 0.2f, 0.2f, 1.0f};
+    TextAlignment alignment = TextAlignment::UpperLeft;
+    bool wrap = true;
+    bool bold = false;
+    float lineSpacing = 1.0f;
+    bool raycastTarget = false;  // true: covers what lies behind it for the pointer
+
+    void SetText(std::string value) { text = std::move(value); }
+    const std::string& GetText() const { return text; }
+    void SetAlignment(TextAlignment a) { alignment = a; }
+    TextAlignment GetAlignment() const { return alignment; }
+
+    // From the latest layout pass.
+    glm::vec2 LaidOutSize() const { return laidOutSize_; }  // pixels
+    int LineCount() const { return lineCount_; }
+    bool Overflows() const { return overflows_; }
+    void SetLayoutInfoInternal(glm::vec2 size, int lines, bool overflows) {
+        laidOutSize_ = size;
+        lineCount_ = lines;
+        overflows_ = overflows;
+    }
+
+  private:
+    glm::vec2 laidOutSize_{0};
+    int lineCount_ = 0;
+    bool overflows_ = false;
+};
+
+}  // namespace zv
