@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "Options.h"
-#include "platform/arscene/ArRuntime.h"
-#include "platform/arscene/LiveBackend.h"
-#include "platform/arscene/ScriptedBackend.h"
+#include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -20,7 +18,6 @@
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sound/SoundEngine.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
@@ -28,20 +25,6 @@ void OnSignal(int) {
     gStop = 1;
 }
 
-std::unique_ptr<zv::ArBackend> MakeArBackend(std::string spec, bool headless) {
-    if (spec.empty()) {
-        // A webcam when there is one; headless runs never grab a real device.
-        struct stat st;
-        spec = (!headless && ::stat("/dev/video0", &st) == 0) ? "0" : "virtual";
-    }
-    if (spec == "scripted") return std::make_unique<zv::ScriptedBackend>();
-    auto live = std::make_unique<zv::LiveBackend>(spec);
-    if (!live->Ok() && spec != "virtual") {
-        zv::Log::Warning("camera \"" + spec + "\" is not usable; using the virtual camera");
-        live = std::make_unique<zv::LiveBackend>("virtual");
-    }
-    return live;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +56,10 @@ int main(int argc, char** argv) {
     zv::EngineOptions eo;
     eo.clock = opts->headless ? zv::ClockMode::Simulated : zv::ClockMode::Real;
     zv::Engine engine(eo);
-    zv::SoundEngine sound(engine, opts->headless);
-    zv::ArRuntime ar(engine, MakeArBackend(opts->camera, opts->headless));
+    zv::AppServicesOptions so;
+    so.headless = opts->headless;
+    so.camera = opts->camera;
+    zv::AppServices services(engine, so);
 
     const auto& build = engine.Scenes().BuildList();
     const std::string first = !opts->scene.empty() ? opts->scene

@@ -1,7 +1,9 @@
 #include "platform/sound/SoundEngine.h"
 
+#include "platform/archive/SoundPack.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 #include "platform/core/Random.h"
 #include "platform/core/Registry.h"
 
@@ -130,7 +132,26 @@ std::vector<std::string> Audio::PlayingIds() {
     return ids;
 }
 
+void PackCatalogue::OnCreate() {
+    auto* ac = node().GetComponent<AudioController>();
+    if (!ac) ac = node().AddComponent<AudioController>();
+    auto path = Paths::FindAsset(pack);
+    if (!path) {
+        Log::Error("sound pack \"" + pack + "\" not found");
+        return;
+    }
+    std::string error;
+    auto loaded = SoundPack::Install(*path, asset, &error);
+    if (!loaded) {
+        Log::Error("sound pack \"" + pack + "\": " + error);
+        return;
+    }
+    ac->Build(loaded->desc, loaded->clips);
+    ac->SetMasterVolume(volume);
+}
+
 ZV_REGISTER(AudioController, )
+ZV_REGISTER(PackCatalogue, ZV_FIELD(pack) ZV_FIELD(asset) ZV_FIELD(volume))
 
 void LinkSound() {}
 

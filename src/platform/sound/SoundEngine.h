@@ -56,6 +56,16 @@ class AudioController : public Component {
     AudioCatalogue::ClipMap clips_;
 };
 
+// A catalogue object filled from a sound pack shipped with the app (the music), when created.
+class PackCatalogue : public Component {
+    ZV_COMPONENT(PackCatalogue)
+  public:
+    std::string pack;   // asset path, e.g. "packs/music_audio.0"
+    std::string asset;  // catalogue asset inside it
+    float volume = 1.0f;
+    void OnCreate() override;
+};
+
 // Short forms for app code.
 struct Audio {
     static AudioObjectPtr Play(std::string_view id);

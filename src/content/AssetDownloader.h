@@ -1,0 +1,72 @@
+#pragma once
+// Downloads (or finds) a language's sound pack in the data folder, installs it as that
+// language's audio catalogue object, and reports back to the scene it runs in.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Sequence.h"
+
+namespace zv {
+class Download;
+class Image;
+class AudioController;
+}  // namespace zv
+
+namespace zivrel {
+
+struct URLS {
+    std::string code;
+    std::string uri;
+};
+
+// What the installer needs of the home controller when a language switch made in the home
+// scene completes or fails. The home controller implements it.
+class InstallerHome {
+  public:
+    virtual ~InstallerHome() = default;
+    virtual void HideDialogBox() = 0;
+    virtual void HideAssetDownloadBar() = 0;
+    virtual void StartErrorOnOff() = 0;
+    virtual bool SettingsIsCurrent() const = 0;
+    virtual void OpenHomePanel() = 0;
+    virtual void SetDisableBack(bool on) = 0;
+    virtual void destroyOldAudioController() = 0;
+    static InstallerHome* current;
+};
+
+class AssetDownloader : public zv::Component {
+    ZV_COMPONENT(AssetDownloader)
+  public:
+    static AssetDownloader* Instance;
+
+    std::vector<URLS> _UrlListAndroid;
+    std::string url;
+    std::shared_ptr<zv::Download> uwr;
+    zv::Ref<zv::Node> SoundController;
+    zv::Ref<zv::AudioController> _Sound;
+    zv::Ref<zv::AudioController> _Music;
+    zv::Ref<zv::Node> spawnPos;
+    zv::Ref<zv::Image> imgProgress;
+
+    // Where packs come from instead of the scene data (a server: base + "/en_audio.0").
+    static std::string& PackServerOverride();
+    // Turns "asset:packs/en_audio.0" into a file URL of the pack shipped with the app.
+    static std::string ResolveUrl(const std::string& uri);
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void Update() override;
+
+    void Load(std::string code);
+    void setURL(const std::string& code);
+    void RestartDownload(std::string code);
+    zv::Sequence AssetBundleManager(std::string code);
+
+  private:
+    bool registered_ = false;
+};
+
+}  // namespace zivrel

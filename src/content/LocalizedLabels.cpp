@@ -1,0 +1,199 @@
+#include "content/LocalizedLabels.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+#include "platform/core/Node.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Registry.h"
+#include "platform/text/ArabicShaper.h"
+#include "platform/text/LayoutRect.h"
+#include "platform/ui/ArabicText.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
+#include "shell/LocalizationManager.h"
+
+namespace zivrel {
+namespace {
+
+void ApplyAlignment(zv::Text* t, bool isStatic, const std::string& code) {
+    if (isStatic || !t) return;
+    t->SetAlignment(languages::IsRightToLeft(code) ? zv::TextAlignment::MiddleRight
+                                                   : zv::TextAlignment::MiddleLeft);
+}
+
+void Place(zv::UiRect* r, zv::AnchorPresets a, zv::PivotPresets p) {
+    if (!r) return;
+    zv::SetAnchor(r->rect, a, 0, 0);
+    zv::SetPivot(r->rect, p);
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- LocalizedText
+
+void LocalizedText::OnCreate() {
+    txt = node().GetComponent<zv::Text>();
+    _RTL_support = node().GetComponent<zv::ArabicText>();
+}
+
+void LocalizedText::OnEnable() {
+    auto* loc = LocalizationManager::instance;
+    if (!loc) return;
+    // Registered whenever enabled, so a label on a panel closed and opened again still follows.
+    if (autoUpdate && !subscription_)
+        subscription_ = loc->SubscribeLanguageChanged([ref = zv::Ref<LocalizedText>(this)] {
+            if (auto* self = ref.Get()) self->SetText();
+        });
+    if (loc->GetIsReady()) SetText();
+}
+
+void LocalizedText::OnDisable() {
+    if (auto* loc = LocalizationManager::instance; loc && subscription_)
+        loc->UnsubscribeLanguageChanged(subscription_);
+    subscription_ = 0;
+}
+
+void LocalizedText::SetText() {
+    auto* loc = LocalizationManager::instance;
+    if (!loc) return;
+    const std::string code = languages::Current();
+    ApplyAlignment(txt.Get(), IsStaticAlignment, code);
+    const std::string value = loc->GetLocalizedValue(key);
+    if (!languages::IsRightToLeft(code)) {
+        if (auto* s = _RTL_support.Get()) s->SetEnabled(false);
+        if (auto* t = txt.Get()) t->SetText(value);
+        return;
+    }
+    if (!IsAlive()) return;
+    if (auto* s = _RTL_support.Get()) {
+        s->SetEnabled(true);
+        s->SetText(value);
+        s->ApplyNow();  // the shaped text shows in this frame
+    }
+}
+
+// ----------------------------------------------------------------- LanguageHandler
+
+void LanguageHandler::ChangeLanguage() {
+    const std::string code = languages::Current();
+    ApplyAlignment(txt.Get(), IsStaticAlignment, code);
+    auto index = languages::IndexOf(code);
+    const bool present = index && *index < static_cast<int>(_Language.size());
+    auto* shaper = node().GetComponent<zv::ArabicText>();
+    // A language without an entry leaves the control as it is (the shaper stays off, so it
+    // does not overwrite it either).
+    if (shaper) shaper->SetEnabled(present && languages::IsRightToLeft(code));
+    if (!present) return;
+    const std::string& value = _Language[static_cast<std::size_t>(*index)].text;
+    if (languages::IsRightToLeft(code)) {
+        if (shaper) shaper->SetText(value);  // the shaper writes it at its next layout pass
+    } else if (auto* t = txt.Get()) {
+        t->SetText(value);
+    }
+}
+
+// ----------------------------------------------------------------- TextHandler
+
+std::string TextHandler::Reverse(const std::string& s) {
+    std::u32string cps = zv::DecodeUtf8(s);
+    return zv::EncodeUtf8(std::u32string(cps.rbegin(), cps.rend()));
+}
+
+void TextHandler::Start() {
+    zv::Log::Info("Script Active NOW ");
+    ChangeText();
+}
+
+void TextHandler::ChangeText() {
+    zv::Log::Info("Function Called");
+    const std::string code = zv::Prefs::GetString("CurrentLanguage", "HB");
+    auto* t = txt.Get();
+    auto entry = [&](std::size_t i) -> const std::string* {
+        return i < _AllLanguage.size() ? &_AllLanguage[i].txt : nullptr;
+    };
+    if (!t) return;
+    if (code == "HB") {
+        zv::Log::Info("I am in hebrew");
+        if (auto* e = entry(0)) t->SetText(Reverse(*e));
+    } else if (code == "EN") {
+        zv::Log::Info("I am in English");
+        if (auto* e = entry(1)) t->SetText(*e);
+    } else if (code == "FR") {
+        if (auto* e = entry(2)) t->SetText(*e);
+    } else if (code == "SP") {
+        if (auto* e = entry(3)) t->SetText(*e);
+    } else if (code == "AR") {
+        zv::ShapeOptions o;
+        if (auto* e = entry(4)) t->SetText(zv::ShapeArabic(*e, o));
+    } else if (code == "RU") {
+        if (auto* e = entry(5)) t->SetText(*e);
+    }
+}
+
+// ----------------------------------------------------------------- pictures and placement
+
+void Localization::OnEnable() {
+    auto* img = node().GetComponent<zv::Image>();
+    if (!img) return;
+    const std::string code = zv::Prefs::GetString("CurrentLanguage", "EN");
+    const std::string* pick = code == "EN"   ? &imgEnglish
+                              : code == "HB" ? &ImgHebrew
+                              : code == "FR" ? &imgFrench
+                              : code == "SP" ? &ImgSpanish
+                              : code == "AR" ? &imgArabic
+                              : code == "RU" ? &imgRussian
+                                             : nullptr;
+    if (pick && !pick->empty()) img->SetSprite(*pick);
+}
+
+void IconHandler::OnEnable() {
+    using A = zv::AnchorPresets;
+    using P = zv::PivotPresets;
+    if (languages::IsRightToLeft(languages::Current())) {
+        Place(_IconRect.Get(), A::MiddleRight, P::MiddleRight);
+        Place(_TextRect.Get(), A::MiddleLeft, P::MiddleLeft);
+    } else {
+        Place(_IconRect.Get(), A::MiddleLeft, P::MiddleLeft);
+        Place(_TextRect.Get(), A::MiddleRight, P::MiddleRight);
+    }
+}
+
+void HomeIconHandler::OnEnable() {
+    using A = zv::AnchorPresets;
+    using P = zv::PivotPresets;
+    const bool rtl = languages::IsRightToLeft(languages::Current());
+    zv::Node* hide = rtl ? en.Get() : hb.Get();
+    zv::Node* show = rtl ? hb.Get() : en.Get();
+    if (hide) hide->SetActive(false);
+    if (show) show->SetActive(true);
+    if (rtl)
+        Place(_TextRect.Get(), A::MiddleLeft, P::MiddleLeft);
+    else
+        Place(_TextRect.Get(), A::MiddleRight, P::MiddleRight);
+}
+
+void MakerSelect::OnCreate() {
+    lang = zv::Prefs::GetString("CurrentLanguage", "");
+    Setlang();
+}
+
+void MakerSelect::Setlang() {
+    const bool hebrew = lang == "HB";
+    if (auto* t = Target1.Get()) t->SetActive(!hebrew);
+    if (auto* t = Target2.Get()) t->SetActive(hebrew);
+}
+
+ZV_RECORD(TextHandler::Language, ZV_FIELD(_Language) ZV_FIELD(txt))
+ZV_REGISTER(LocalizedText,
+            ZV_FIELD(key) ZV_FIELD(IsStaticAlignment) ZV_FIELD(autoUpdate) ZV_OP(SetText))
+ZV_REGISTER(LanguageHandler, ZV_FIELD(txt) ZV_FIELD(IsStaticAlignment) ZV_FIELD(isMultipleLine)
+                                 ZV_FIELD(_Language) ZV_OP(ChangeLanguage))
+ZV_REGISTER(TextHandler, ZV_FIELD(txt) ZV_FIELD(_AllLanguage) ZV_OP(ChangeText))
+ZV_REGISTER(Localization, ZV_FIELD(imgEnglish) ZV_FIELD(imgFrench) ZV_FIELD(ImgHebrew)
+                              ZV_FIELD(ImgSpanish) ZV_FIELD(imgArabic) ZV_FIELD(imgRussian))
+ZV_REGISTER(IconHandler, ZV_FIELD(_IconRect) ZV_FIELD(_TextRect))
+ZV_REGISTER(HomeIconHandler, ZV_FIELD(_TextRect) ZV_FIELD(en) ZV_FIELD(hb))
+ZV_REGISTER(MakerSelect, ZV_FIELD(Target1) ZV_FIELD(Target2) ZV_OP(Setlang))
+
+}  // namespace zivrel

@@ -1,0 +1,159 @@
+#include "platform/appkit/AppServices.h"
+
+#include <sys/stat.h>
+
+#include "platform/arscene/ArRuntime.h"
+#include "platform/arscene/LiveBackend.h"
+#include "platform/arscene/ScriptedBackend.h"
+#include "platform/automation/Automation.h"
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+#include "platform/core/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputSystem.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/sound/SoundEngine.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+
+namespace zv {
+
+std::unique_ptr<ArBackend> AppServices::MakeArBackend(std::string spec, bool headless) {
+    if (spec.empty()) {
+        // A webcam when there is one; headless runs never grab a real device.
+        struct stat st;
+        spec = (!headless && ::stat("/dev/video0", &st) == 0) ? "0" : "virtual";
+    }
+    if (spec == "scripted") return std::make_unique<ScriptedBackend>();
+    auto live = std::make_unique<LiveBackend>(spec);
+    if (!live->Ok() && spec != "virtual") {
+        Log::Warning("camera \"" + spec + "\" is not usable; using the virtual camera");
+        live = std::make_unique<LiveBackend>("virtual");
+    }
+    return live;
+}
+
+AppServices::AppServices(Engine& engine, const AppServicesOptions& options) : engine_(engine) {
+    LinkInput();
+    input_ = std::make_unique<InputSystem>(engine);
+    physics_ = std::make_unique<PhysicsSystem>(engine);
+    ui_ = std::make_unique<UiSystem>(engine);
+    sound_ = std::make_unique<SoundEngine>(engine, options.headless);
+    ar_ = std::make_unique<ArRuntime>(engine, MakeArBackend(options.camera, options.headless));
+    UiSystem* ui = ui_.get();
+    Input::SetUiHandler([ui](const PointerState& p) {
+        UiPointer u;
+        u.position = p.position;
+        u.down = p.down;
+        u.held = p.held;
+        u.up = p.up;
+        return ui->HandlePointer(u);
+    });
+    ConnectAutomation();
+}
+
+AppServices::~AppServices() {
+    Automation::Hooks() = AutomationHooks{};
+    Input::SetUiHandler(nullptr);
+    ar_.reset();
+    sound_.reset();
+    ui_.reset();
+    physics_.reset();
+    input_.reset();
+}
+
+bool AppServices::ScreenPointOf(Node& node, glm::vec2& out) {
+    if (auto r = ui_->ScreenRectOf(&node)) {
+        out = (r->min + r->max) * 0.5f;
+        return true;
+    }
+    if (Camera* cam = Camera::Main()) {
+        const glm::vec3 p = cam->WorldToScreenPoint(node.WorldPosition());
+        if (p.z <= 0) return false;
+        out = {p.x, p.y};
+        return true;
+    }
+    return false;
+}
+
+void AppServices::Tap(glm::vec2 p) {
+    Input::Push({InputEventType::PointerMove, p});
+    Input::Push({InputEventType::PointerDown, p});
+    engine_.RunFrame();
+    Input::Push({InputEventType::PointerUp, p});
+    engine_.RunFrame();
+}
+
+void AppServices::ConnectAutomation() {
+    auto& h = Automation::Hooks();
+    h.tap = [this](Node& n, std::string& err) {
+        if (!n.ActiveInHierarchy()) {
+            err = "\"" + n.Path() + "\" is not active";
+            return false;
+        }
+        glm::vec2 p;
+        if (!ScreenPointOf(n, p)) {
+            err = "\"" + n.Path() + "\" is not on screen";
+            return false;
+        }
+        Tap(p);
+        return true;
+    };
+    h.drag = [this](Node& from, Node& to, int frames, std::string& err) {
+        glm::vec2 a, b;
+        if (!ScreenPointOf(from, a) || !ScreenPointOf(to, b)) {
+            err = "the drag's ends are not on screen";
+            return false;
+        }
+        Input::Push({InputEventType::PointerMove, a});
+        Input::Push({InputEventType::PointerDown, a});
+        engine_.RunFrame();
+        for (int i = 1; i <= frames; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(frames);
+            Input::Push({InputEventType::PointerMove, a + (b - a) * t});
+            engine_.RunFrame();
+        }
+        Input::Push({InputEventType::PointerUp, b});
+        engine_.RunFrame();
+        return true;
+    };
+    h.select = [this](Node& n, int index, std::string& err) {
+        auto* d = n.GetComponent<Dropdown>();
+        if (!d) {
+            err = "\"" + n.Path() + "\" is not a dropdown";
+            return false;
+        }
+        d->SetValue(index);
+        engine_.RunFrame();
+        return true;
+    };
+    h.slide = [this](Node& n, float v, std::string& err) {
+        auto* s = n.GetComponent<Slider>();
+        if (!s) {
+            err = "\"" + n.Path() + "\" is not a slider";
+            return false;
+        }
+        s->SetValue(v);
+        engine_.RunFrame();
+        return true;
+    };
+    h.keyBack = [] {
+        Input::Push(InputEvent::KeyDown(Key::Escape));
+        Input::Push(InputEvent::KeyUp(Key::Escape));
+    };
+    h.app = [](bool paused) {
+        Input::Push({paused ? InputEventType::AppPaused : InputEventType::AppResumed, {}});
+    };
+    h.audioPlaying = [] { return Audio::PlayingIds(); };
+    h.inspectors.push_back([](Node& n, nlohmann::json& o) {
+        if (auto* t = n.GetComponent<Text>()) o["text"] = t->GetText();
+        if (auto* i = n.GetComponent<Image>()) o["fill"] = i->GetFillAmount();
+        if (auto* s = n.GetComponent<Slider>()) o["value"] = s->GetValue();
+        if (auto* d = n.GetComponent<Dropdown>()) o["index"] = d->GetValue();
+    });
+}
+
+}  // namespace zv

@@ -1,0 +1,153 @@
+#include "shell/Loader.h"
+
+#include "content/AssetDownloader.h"
+#include "content/LocalizedLabels.h"
+#include "content/Subtitles.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Registry.h"
+#include "platform/net/Reachability.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "shell/Languages.h"
+#include "shell/LocalizationManager.h"
+
+namespace zivrel {
+
+Loader* Loader::Instance = nullptr;
+
+bool Loader::Reachable(const std::string& url) {
+    return !zv::IsForcedOffline() && zv::CanReach(url);
+}
+
+void Loader::OnCreate() {
+    Instance = this;
+}
+
+void Loader::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void Loader::Start() {
+    if (auto* p = Panel_ARInfo.Get()) p->SetActive(true);
+}
+
+void Loader::Update() {
+    if (async && !async->Failed() && async->Progress() * 100.0f > 5.0f)
+        if (auto* img = imgProgress.Get()) img->SetFillAmount(async->Progress());
+}
+
+namespace {
+// The table error ends the step that called for it; the app goes on.
+bool LoadTable() {
+    try {
+        if (LocalizationManager::instance) LocalizationManager::instance->setLocalization();
+        return true;
+    } catch (const LocalizationError& e) {
+        zv::Log::Error(e.what());
+        return false;
+    }
+}
+}  // namespace
+
+void Loader::BtnAR() {
+    if (!LoadTable()) return;
+    if (auto* d = languageDropdown.Get()) d->SetOptionText(4, languages::ShapedArabicCaption());
+    if (auto* p = panelLanguage.Get()) p->SetActive(false);
+    if (zv::Prefs::GetInt("isLanguage", 0) != 0) {
+        OnAssetsBundle();
+        return;
+    }
+    zv::Prefs::SetString("CurrentLanguage", "EN");
+    if (auto* p = panelLanguage.Get()) p->SetActive(true);
+}
+
+void Loader::OnValueChange(int index) {
+    zv::Log::Info("On  Value Chnage :" + std::to_string(index));
+    if (auto code = languages::CodeOf(index)) zv::Prefs::SetString("CurrentLanguage", *code);
+    LoadTable();
+}
+
+void Loader::chnageTextDynamic() {
+    auto labels = zv::Engine::Get().FindComponents<LanguageHandler>();
+    if (labels.empty()) return;
+    if (UITextSubtitle::Instance) UITextSubtitle::Instance->ArabicSupportOn();
+    for (auto* l : labels) l->ChangeLanguage();
+}
+
+void Loader::BtnStart() {
+    if (auto* p = panelLanguage.Get()) p->SetActive(false);
+    if (zv::Prefs::GetInt("isLanguage", 0) != 0)
+        BtnAR();
+    else
+        OnAssetsBundle();
+}
+
+void Loader::OnAssetsBundle() {
+    const std::string code = zv::Prefs::GetString("CurrentLanguage", "EN");
+    const std::string path = languages::PackPath(code);
+    std::string url;
+    if (auto* dl = AssetDownloader::Instance) {
+        dl->setURL(code);
+        url = dl->url;
+    }
+    if (!Reachable(url) && !zv::Paths::FileExists(path)) {
+        if (auto* p = Panel_Error.Get()) p->SetActive(true);
+        return;
+    }
+    const bool later = zv::Prefs::GetInt("isLanguage", 0) != 0;
+    if (auto* t = (later ? txtLoadin : txtDownloadin).Get()) t->SetActive(true);
+    if (auto* p = panelLoading.Get()) p->SetActive(true);
+    if (auto* dl = AssetDownloader::Instance)
+        dl->Load(code);
+    else
+        zv::Log::Error("no sound pack installer in this scene");
+}
+
+void Loader::ErrorDialog(std::string text) {
+    if (auto* t = errorText.Get()) t->SetText(text);
+    if (auto* p = Panel_Error.Get()) p->SetActive(true);
+}
+
+zv::Sequence Loader::LoadScene() {
+    co_await zv::Wait(0);
+    async = zv::Engine::Get().Scenes().LoadAsync("Home");
+}
+
+void Loader::ResetGames() {
+    for (zv::Scene* s : zv::Engine::Get().LiveScenes())
+        for (auto& r : s->Roots()) {
+            zv::Node* found = nullptr;
+            r->Walk([&](zv::Node& n) {
+                if (!found && n.name == "AudioController_additional_Music") found = &n;
+            });
+            if (found) {
+                zv::Engine::Get().DestroyNow(found);
+                break;
+            }
+        }
+    if (auto* s = zv::Engine::Get().ActiveScene()) zv::Engine::Get().Scenes().Load(s->BuildIndex());
+}
+
+void DontDestroy::Start() {
+    zv::KeepAcrossLoads(GetNode());
+}
+
+void LoadExample::LoadExampleLevel(std::string name) {
+    zv::Engine::Get().Scenes().Load(name);
+}
+
+ZV_REGISTER(Loader,
+            ZV_FIELD(Panel_ARInfo) ZV_FIELD(panelLanguage) ZV_FIELD(languageDropdown)
+                ZV_FIELD(panelLoading) ZV_FIELD(txtLoadin) ZV_FIELD(txtDownloadin)
+                    ZV_FIELD(imgProgress) ZV_FIELD(Panel_Error) ZV_FIELD(errorText) ZV_OP(BtnAR)
+                        ZV_OP(BtnStart) ZV_OP(OnValueChange) ZV_OP(chnageTextDynamic)
+                            ZV_OP(ErrorDialog) ZV_OP(LoadScene) ZV_OP(ResetGames))
+ZV_REGISTER(DontDestroy, )
+ZV_REGISTER(LoadExample, ZV_OP(LoadExampleLevel))
+
+}  // namespace zivrel

@@ -1,0 +1,66 @@
+#pragma once
+// The start-up scene's controller: information panel, first-run language choice, the sound
+// pack of the chosen language, and the load of "Home" with a progress bar.
+#include <memory>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Sequence.h"
+
+namespace zv {
+class Dropdown;
+class Image;
+class Text;
+class SceneLoadOp;
+}  // namespace zv
+
+namespace zivrel {
+
+class Loader : public zv::Component {
+    ZV_COMPONENT(Loader)
+  public:
+    static Loader* Instance;
+
+    zv::Ref<zv::Node> Panel_ARInfo;
+    zv::Ref<zv::Node> panelLanguage;
+    zv::Ref<zv::Dropdown> languageDropdown;
+    zv::Ref<zv::Node> panelLoading;
+    zv::Ref<zv::Node> txtLoadin;
+    zv::Ref<zv::Node> txtDownloadin;
+    zv::Ref<zv::Image> imgProgress;
+    zv::Ref<zv::Node> Panel_Error;
+    zv::Ref<zv::Text> errorText;
+    std::shared_ptr<zv::SceneLoadOp> async;
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void Start() override;
+    void Update() override;
+
+    void BtnAR();
+    void BtnStart();
+    void OnValueChange(int index);
+    void chnageTextDynamic();
+    void ErrorDialog(std::string text);
+    zv::Sequence LoadScene();
+    void ResetGames();
+    void OnAssetsBundle();
+
+    // Network reachability for a pack address; tests can force "offline".
+    static bool Reachable(const std::string& url);
+};
+
+class DontDestroy : public zv::Component {
+    ZV_COMPONENT(DontDestroy)
+  public:
+    void Start() override;
+};
+
+class LoadExample : public zv::Component {
+    ZV_COMPONENT(LoadExample)
+  public:
+    void LoadExampleLevel(std::string name);
+};
+
+}  // namespace zivrel

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/Startup.json and the placeholder Home scene: the start-up scene's panels,
+the sound pack installer, the music catalogue and the subtitle canvas. Run after editing it;
+the JSON it writes is what the app loads (and what reviewers read in diffs)."""
+import json
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+
+
+def rect(amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
+    amax = amax or amin
+    return {"type": "UiRect", "rect": {"anchorMin": list(amin), "anchorMax": list(amax),
+                                       "pivot": list(pivot), "anchoredPosition": list(pos),
+                                       "sizeDelta": list(size)}}
+
+
+def stretch(margin=0):
+    return rect((0, 0), (1, 1), size=(-2 * margin, -2 * margin))
+
+
+def text(value="", size=32, color="#2b2b4aff", align="MiddleCenter", bold=False):
+    return {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align,
+            "bold": bold}
+
+
+def label(name, key, r, size=32, color="#2b2b4aff", align="MiddleCenter", bold=False,
+          static=True, active=True):
+    """A localized label: text control + shaper + LocalizedText."""
+    from tables import TEXTS
+    initial = TEXTS[key]["EN"] if key in TEXTS else key
+    return {"name": name, "active": active,
+            "components": [r, text(initial, size, color, align, bold),
+                           {"type": "ArabicText", "enabled": False},
+                           {"type": "LocalizedText", "key": key, "IsStaticAlignment": static}]}
+
+
+def image(color, sprite=""):
+    c = {"type": "Image", "color": color}
+    if sprite:
+        c["sprite"] = sprite
+    return c
+
+
+def button(name, r, color, caption_key, on_click, caption_size=34):
+    return {"name": name,
+            "components": [r, image(color), {"type": "Button", "onClick": on_click}],
+            "children": [label("Caption", caption_key, stretch(), caption_size, "#ffffffff",
+                               bold=True)]}
+
+
+def panel(name, children, color="#fffaf0f2", size=(900, 560), active=False):
+    return {"name": name, "active": active,
+            "components": [rect(size=size), image(color)],
+            "children": children}
+
+
+LOADER = "Loader"
+CODES = ["EN", "HB", "FR", "SP", "AR", "RU"]
+
+
+def startup():
+    info = panel("Panel_ARInfo", [
+        label("Title", "info_title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(820, 90)),
+              54, "#e0457bff", bold=True),
+        {"name": "Picture", "components": [rect(pos=(0, 40), size=(220, 220)),
+                                          image("#ffffffff", "deck/target1_03.png")]},
+        label("Body", "info_body", rect(pos=(0, -135), size=(820, 120)), 30),
+        button("btnAR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 30), size=(360, 90)),
+               "#37b36bff", "btn_continue", [{"target": LOADER, "op": "BtnAR"}]),
+    ], active=False)
+    options = ["English", "תירבע", "Français", "Español", "عربى", "Русский"]
+    language = panel("panelLanguage", [
+        label("Title", "choose_language", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -40),
+                                               size=(820, 90)), 48, "#3a6fd8ff", bold=True),
+        {"name": "languageDropdown",
+         "components": [rect(pos=(0, 40), size=(480, 90)), image("#ffffffff"),
+                        {"type": "Dropdown", "options": options, "value": 0,
+                         "captionText": "Canvas/panelLanguage/languageDropdown/Caption",
+                         "onValueChanged": [{"target": LOADER, "op": "OnValueChange"},
+                                            {"target": LOADER, "op": "chnageTextDynamic"}]}],
+         "children": [{"name": "Caption", "components": [stretch(), text("English", 38)]}]},
+        button("btnStart", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 40), size=(360, 90)),
+               "#f39a1eff", "btn_start", [{"target": LOADER, "op": "BtnStart"}]),
+    ], size=(760, 460))
+    loading = panel("panelLoading", [
+        label("txtLoadin", "loading", rect(pos=(0, 60), size=(800, 90)), 44, "#3a6fd8ff",
+              bold=True, active=False),
+        label("txtDownloadin", "downloading", rect(pos=(0, 60), size=(800, 90)), 44,
+              "#3a6fd8ff", bold=True, active=False),
+        {"name": "progressBar", "components": [rect(pos=(0, -60), size=(640, 46)),
+                                               image("#dde3f0ff")],
+         "children": [{"name": "fill", "components": [stretch(), image("#37b36bff"),
+                                                      ]}]},
+    ], size=(900, 380))
+    # The bar's fill starts empty.
+    loading["children"][2]["children"][0]["components"][1]["fillAmount"] = 0.0
+    error = panel("Panel_Error", [
+        label("Title", "error_title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -40), size=(800, 80)),
+              46, "#e0457bff", bold=True),
+        {"name": "errorText", "components": [rect(pos=(0, 20), size=(780, 140)),
+                                             text("Please connect to the internet to get the voice pack, then try again.", 30)]},
+        button("btnRestart", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 40), size=(360, 90)),
+               "#3a6fd8ff", "btn_restart", [{"target": LOADER, "op": "ResetGames"}]),
+    ], size=(860, 440))
+    canvas = {"name": "Canvas", "components": [{"type": "Canvas"}, stretch()],
+              "children": [
+                  {"name": "Background", "components": [stretch(), image("#bfe6ffff")]},
+                  {"name": "Sun", "components": [rect((1, 1), pivot=(1, 1), pos=(-40, -30),
+                                                      size=(150, 150)), image("#ffd84aff")]},
+                  info, language, loading, error]}
+    urls = [{"code": c, "uri": "asset:packs/%s_audio.0" % c.lower()} for c in CODES]
+    return {"nodes": [
+        {"name": "Systems", "components": [{"type": "LocalizationManager"},
+                                           {"type": "ArCameraIssueFix"}]},
+        {"name": "AudioController_additional_Music",
+         "components": [{"type": "AudioController"},
+                        {"type": "PackCatalogue", "pack": "packs/music_audio.0",
+                         "asset": "AudioController_additional_Music"},
+                        {"type": "DontDestroy"}]},
+        {"name": "SpawnPos"},
+        {"name": "AssetDownloader",
+         "components": [{"type": "AssetDownloader", "_UrlListAndroid": urls,
+                         "_Music": {"node": "AudioController_additional_Music",
+                                    "component": "AudioController"},
+                         "spawnPos": "SpawnPos",
+                         "imgProgress": "Canvas/panelLoading/progressBar/fill"}]},
+        subtitle_canvas(),
+        canvas,
+        {"name": LOADER, "components": [{"type": "Loader",
+            "Panel_ARInfo": "Canvas/Panel_ARInfo", "panelLanguage": "Canvas/panelLanguage",
+            "languageDropdown": "Canvas/panelLanguage/languageDropdown",
+            "panelLoading": "Canvas/panelLoading",
+            "txtLoadin": "Canvas/panelLoading/txtLoadin",
+            "txtDownloadin": "Canvas/panelLoading/txtDownloadin",
+            "imgProgress": "Canvas/panelLoading/progressBar/fill",
+            "Panel_Error": "Canvas/Panel_Error", "errorText": "Canvas/Panel_Error/errorText"}]},
+    ]}
+
+
+def subtitle_canvas():
+    return {"name": "SubtitleCanvas",
+            "components": [{"type": "Canvas", "sortingOrder": 100}, stretch()],
+            "children": [
+                {"name": "SubTitleManager", "components": [
+                    {"type": "SubTitleManager", "rootCanvas": "SubtitleCanvas"}]},
+                {"name": "SubtitleBox", "components": [
+                    rect(size=(1100, 96)),
+                    text("", 34, "#ffffffff", "LowerCenter", True),
+                    {"type": "ArabicText", "enabled": False},
+                    {"type": "UITextSubtitle", "textBox": "SubtitleCanvas/SubtitleBox",
+                     "arabicTxt": "SubtitleCanvas/SubtitleBox"}]}]}
+
+
+def placeholder_home():
+    # The home menu comes with its own controller; until then this scene plays the music and
+    # the number introduction with its subtitle, and shows where the app has got to.
+    return {"nodes": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}, stretch()], "children": [
+            {"name": "Background", "components": [stretch(), image("#c8f0d2ff")]},
+            label("Title", "home_title", rect(pos=(0, 80), size=(1000, 120)), 64, "#e0457bff",
+                  bold=True),
+            label("Body", "home_body", rect(pos=(0, -40), size=(1000, 100)), 34)]},
+        {"name": "HomePlaceholder", "components": [{"type": "HomePlaceholder"}]},
+    ]}
+
+
+def write(name, scene):
+    path = os.path.join(ROOT, "assets", "scenes", name + ".json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(scene, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    write("Startup", startup())
+    write("Home", placeholder_home())
+    sys.exit(0)
