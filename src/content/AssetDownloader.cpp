@@ -101,7 +101,8 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
         options.connectTimeout = std::chrono::milliseconds(10'000);
         options.stallTimeout = std::chrono::milliseconds(20'000);
         if (!request->Start(url, path, options)) zv::Log::Error("download could not start: " + url);
-        co_await zv::Until([request] { return request->IsDone(); });
+        auto finished = [request] { return request->IsDone(); };
+        co_await zv::Until(finished);
         const zv::DownloadStatus st = request->Status();
         if (!st.Succeeded()) {
             if (InHome()) {
@@ -163,10 +164,11 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
                 auto* loc = LocalizationManager::instance;
                 if (loc) {
                     loc->setLocalization();  // an error here ends the sequence
-                    co_await zv::Until([] {
+                    auto ready = [] {
                         return LocalizationManager::instance &&
                                LocalizationManager::instance->isReady;
-                    });
+                    };
+                    co_await zv::Until(ready);
                 }
                 zv::Engine::Get().Scenes().LoadAsync(zv::Engine::Get().ActiveScene()->Name());
                 if (InstallerHome::current) InstallerHome::current->SetDisableBack(false);

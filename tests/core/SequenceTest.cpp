@@ -44,8 +44,17 @@ class Runner : public zv::Component {
         Mark("parent2");
     }
     zv::Sequence Cond() {
-        co_await zv::Until([this] { return flag; });
+        auto raised = [this] { return flag; };
+        co_await zv::Until(raised);
         Mark("cond");
+    }
+    std::shared_ptr<int> token = std::make_shared<int>(0);
+    long countAfterWait = 0;
+    zv::Sequence HoldsACapture() {
+        auto local = token;
+        auto set = [local] { return *local == 1; };  // a capture that must be released once
+        co_await zv::Until(set);
+        countAfterWait = token.use_count();
     }
     zv::Sequence Forever() {
         while (true) {
@@ -189,4 +198,13 @@ TEST_F(SequenceTest, DelayedCallsRunByNameAndCancelTogether) {
     EXPECT_TRUE(r->IsSequenceRunning("A"));
     engine().RunFor(1.0);
     EXPECT_EQ(r->calls, 1);
+}
+
+TEST_F(SequenceTest, ConditionCapturesAreReleasedExactlyOnce) {
+    r->StartSequence("Hold", r->HoldsACapture());
+    engine().RunFrame();
+    *r->token = 1;
+    engine().RunFrame();
+    EXPECT_GE(r->countAfterWait, 2);  // the member and the sequence's own copies
+    EXPECT_EQ(r->token.use_count(), 1);  // all of them released, none twice
 }

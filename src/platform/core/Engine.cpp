@@ -68,9 +68,11 @@ Scene* Engine::ActiveScene() const {
 }
 
 std::vector<Scene*> Engine::LiveScenes() const {
+    // The surviving objects first, then the scene's own: where both touch the same thing
+    // in a frame, the scene the user is in has the last word.
     std::vector<Scene*> out;
-    if (Scene* s = ActiveScene()) out.push_back(s);
     out.push_back(persistent_.get());
+    if (Scene* s = ActiveScene()) out.push_back(s);
     return out;
 }
 

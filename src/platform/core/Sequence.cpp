@@ -36,50 +36,55 @@ std::coroutine_handle<> Sequence::await_suspend(std::coroutine_handle<promise_ty
     return handle_;
 }
 
-bool WaitAwaiter::await_ready() const noexcept {
-    if (state.kind == WaitKind::Condition) return state.condition && state.condition();
-    return false;
+bool WaitAwaiter::await_ready() noexcept {
+    if (kind != WaitKind::Condition) return false;
+    if (condition && *condition && !(*condition)()) return false;
+    delete condition;  // already true (or none): no wait at all
+    condition = nullptr;
+    return true;
 }
 
 void WaitAwaiter::await_suspend(Sequence::Handle h) {
     auto& p = h.promise();
-    p.wait = state;
+    p.wait = WaitState{};
+    p.wait.kind = kind;
+    if (condition) {
+        p.wait.condition = std::move(*condition);
+        delete condition;
+        condition = nullptr;
+    }
     if (Engine::Exists()) {
         Engine& e = Engine::Get();
         p.wait.frame = e.FrameCount();
         p.wait.afterEndOfFrame = e.InEndOfFrame();
-        if (state.kind == WaitKind::Seconds) p.wait.resumeAt = e.Time() + state.resumeAt;
+        if (kind == WaitKind::Seconds) p.wait.resumeAt = e.Time() + seconds;
     }
     if (p.task) p.task->current = h;
 }
 
 WaitAwaiter Wait(double seconds) {
     WaitAwaiter w;
-    if (seconds <= 0.0) {
-        w.state.kind = WaitKind::NextFrame;
-    } else {
-        w.state.kind = WaitKind::Seconds;
-        w.state.resumeAt = seconds;  // made absolute when suspending
-    }
+    w.kind = seconds <= 0.0 ? WaitKind::NextFrame : WaitKind::Seconds;
+    w.seconds = seconds;
     return w;
 }
 
 WaitAwaiter NextFrame() {
     WaitAwaiter w;
-    w.state.kind = WaitKind::NextFrame;
+    w.kind = WaitKind::NextFrame;
     return w;
 }
 
 WaitAwaiter EndOfFrame() {
     WaitAwaiter w;
-    w.state.kind = WaitKind::EndOfFrame;
+    w.kind = WaitKind::EndOfFrame;
     return w;
 }
 
-WaitAwaiter Until(std::function<bool()> condition) {
+WaitAwaiter UntilFunction(std::function<bool()> condition) {
     WaitAwaiter w;
-    w.state.kind = WaitKind::Condition;
-    w.state.condition = std::move(condition);
+    w.kind = WaitKind::Condition;
+    w.condition = new std::function<bool()>(std::move(condition));
     return w;
 }
 

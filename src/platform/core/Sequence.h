@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace zv {
@@ -84,18 +85,35 @@ class Sequence {
     Handle handle_;
 };
 
-// The awaitable waits.
+// The awaitable waits. Trivially destructible on purpose: GCC 12 may destroy a temporary
+// awaiter of a co_await expression twice, so it owns nothing that a second destruction
+// could free again; a condition moves into the waiting sequence when it suspends.
 struct WaitAwaiter {
-    WaitState state;
-    bool await_ready() const noexcept;
+    WaitKind kind = WaitKind::None;
+    double seconds = 0.0;
+    std::function<bool()>* condition = nullptr;  // owned until handed over
+    bool await_ready() noexcept;
     void await_suspend(Sequence::Handle h);
     void await_resume() const noexcept {}
 };
+static_assert(std::is_trivially_destructible_v<WaitAwaiter>);
 
 WaitAwaiter Wait(double seconds);
 WaitAwaiter NextFrame();
 WaitAwaiter EndOfFrame();
-WaitAwaiter Until(std::function<bool()> condition);
+WaitAwaiter UntilFunction(std::function<bool()> condition);
+// The condition must be a named callable:
+//   auto done = [&] { return request->IsDone(); };
+//   co_await zv::Until(done);
+// GCC 12 destroys lambda temporaries inside a co_await expression twice, so a temporary is
+// refused at compile time.
+template <class F>
+WaitAwaiter Until(F& condition) {
+    return UntilFunction(std::function<bool()>(condition));
+}
+template <class F>
+    requires(!std::is_lvalue_reference_v<F>)
+WaitAwaiter Until(F&& condition) = delete;
 
 // A started sequence, as seen from outside.
 struct SequenceTask {

@@ -1,0 +1,203 @@
+// The real start-up scene, headless: first run, later runs, offline, faults of the pack server.
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "TestHttpServer.h"
+#include "content/AssetDownloader.h"
+#include "platform/appkit/AppServices.h"
+#include "platform/automation/Automation.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/net/Reachability.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/text/ArabicShaper.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "shell/LocalizationManager.h"
+
+namespace fs = std::filesystem;
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zv::Log::SetStderr(false);
+        zv::Log::ClearHistory();
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("zivrel-startup-" + std::to_string(rd()));
+        zv::Paths::SetDataDir((dir_ / "data").string());
+        zv::Paths::SetConfigDir((dir_ / "config").string());
+        zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
+        zivrel::AssetDownloader::PackServerOverride().clear();
+        zv::SetForceOffline(false);
+    }
+    void TearDown() override {
+        Stop();
+        zv::SetForceOffline(false);
+        zivrel::AssetDownloader::PackServerOverride().clear();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // A new run of the app on the start-up scene.
+    void Run() {
+        Stop();
+        engine_ = std::make_unique<zv::Engine>();
+        services_ = std::make_unique<zv::AppServices>(*engine_,
+                                                      zv::AppServicesOptions{});
+        ASSERT_TRUE(engine_->Scenes().Load("Startup"));
+        engine_->RunFrame();
+    }
+    void Stop() {
+        engine_.reset();
+        services_.reset();
+    }
+    int Script(const std::string& s) { return zv::Automation::RunText(s); }
+    zv::Node* Find(const std::string& path) { return engine_->FindPath(path); }
+    bool Active(const std::string& path) {
+        zv::Node* n = Find(path);
+        return n && n->ActiveInHierarchy();
+    }
+    std::string Scene() { return engine_->ActiveScene()->Name(); }
+    std::size_t Catalogues() {
+        std::size_t n = 0;
+        for (auto* s : engine_->LiveScenes())
+            for (auto& r : s->Roots())
+                if (r->name.find("_AudioController(Clone)") != std::string::npos) ++n;
+        return n;
+    }
+    std::string Pack(const std::string& code) {
+        return (dir_ / "data" / "SoundAssets" / (code + "_audio.0")).string();
+    }
+    static std::string BuiltPack(const std::string& code) {
+        return *zv::Paths::FindAsset("packs/" + code + "_audio.0");
+    }
+
+    fs::path dir_;
+    std::unique_ptr<zv::Engine> engine_;
+    std::unique_ptr<zv::AppServices> services_;
+};
+
+TEST_F(StartupTest, FirstRunUntouchedGetsEnglishAndReachesHome) {
+    Run();
+    EXPECT_TRUE(Active("Canvas/Panel_ARInfo"));
+    ASSERT_EQ(Script("call Loader.BtnAR\n"), 0);
+    EXPECT_TRUE(Active("Canvas/panelLanguage"));
+    EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "EN");
+    ASSERT_EQ(Script("call Loader.BtnStart\nwait-until scene Home 30\n"), 0);
+    EXPECT_TRUE(fs::exists(Pack("en")));
+    EXPECT_FALSE(fs::exists(Pack("en") + ".part"));
+    EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 1);
+    EXPECT_EQ(Catalogues(), 1u);
+    EXPECT_TRUE(zv::Log::Contains("<color=green> Sucess :</color> File successfully downloaded"));
+}
+
+TEST_F(StartupTest, FirstRunChoosingArabicSwitchesTheLabelsAtOnce) {
+    Run();
+    ASSERT_EQ(Script("call Loader.BtnAR\nselect Canvas/panelLanguage/languageDropdown 4\n"), 0);
+    EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "AR");
+    EXPECT_TRUE(zv::Log::Contains("On  Value Chnage :4"));
+    auto* title = Find("Canvas/panelLanguage/Title")->GetComponent<zv::Text>();
+    EXPECT_EQ(title->GetText(), zv::ShapeArabic("اختاروا لغة"));
+    ASSERT_EQ(Script("call Loader.BtnStart\nwait-until scene Home 30\n"), 0);
+    EXPECT_TRUE(fs::exists(Pack("ar")));
+    EXPECT_EQ(Catalogues(), 1u);
+}
+
+TEST_F(StartupTest, LaterRunUsesTheStoredPackOfflineAndNeedsTheNetworkOnceItIsGone) {
+    Run();
+    ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 30\n"), 0);
+    zv::SetForceOffline(true);
+    Run();
+    ASSERT_EQ(Script("call Loader.BtnAR\nwait-until scene Home 30\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("start loading assetbundle"));
+
+    fs::remove(Pack("en"));
+    Run();
+    ASSERT_EQ(Script("call Loader.BtnAR\nwait 1\n"), 0);
+    EXPECT_TRUE(Active("Canvas/Panel_Error"));
+    EXPECT_FALSE(Active("Canvas/panelLoading"));
+    EXPECT_EQ(Scene(), "Startup");
+}
+
+TEST_F(StartupTest, MissingTableEndsTheButtonStepAndTheAppGoesOn) {
+    zv::Prefs::SetString("CurrentLanguage", "XX");
+    Run();
+    ASSERT_EQ(Script("call Loader.BtnAR\nwait 0.5\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("Localization Error!: XX does not have a .txt resource!"));
+    EXPECT_TRUE(Active("Canvas/Panel_ARInfo"));
+    EXPECT_FALSE(Active("Canvas/panelLanguage"));
+}
+
+TEST_F(StartupTest, ProgressBarMovesOnlyPastFivePercent) {
+    Run();
+    engine_->Scenes().SetNodesPerFrame(2);
+    auto* fill = Find("Canvas/panelLoading/progressBar/fill")->GetComponent<zv::Image>();
+    ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\n"), 0);
+    std::vector<float> seen;
+    while (Scene() != "Home" && seen.size() < 2000) {
+        engine_->RunFrame();
+        if (engine_->ActiveScene()->Name() == "Startup") seen.push_back(fill->GetFillAmount());
+    }
+    ASSERT_EQ(Scene(), "Home");
+    // The bar holds the download's progress, then the load's once past 5 %, never between.
+    bool sawLoad = false;
+    for (float f : seen) sawLoad = sawLoad || (f > 0.05f && f < 0.95f);
+    EXPECT_TRUE(sawLoad);
+}
+
+TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood) {
+    zv::test::TestHttpServer server;
+    server.ServeFolder(fs::path(BuiltPack("en")).parent_path());
+    ASSERT_TRUE(server.Start());
+    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    // A pack without the catalogue asset: the Hebrew pack served under the English name.
+    std::ifstream hb(BuiltPack("hb"), std::ios::binary);
+    const std::string hebrew((std::istreambuf_iterator<char>(hb)), {});
+    std::ifstream en(BuiltPack("en"), std::ios::binary);
+    const std::string english((std::istreambuf_iterator<char>(en)), {});
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"404", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::NotFound()); }, "404"},
+        {"500", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::ServerError()); }, "500"},
+        {"dropped", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::DropAfter(1000)); }, ""},
+        {"truncated", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::TruncateAfter(5000)); }, ""},
+        {"corrupt", [&] { server.Serve("/en_audio.0", std::string(300000, 'z')); },
+         "Failed to load AssetBundle!"},
+        {"no catalogue", [&] { server.Serve("/en_audio.0", hebrew); }, "Failed to load prefabe!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.ClearFaults();
+        server.Serve("/en_audio.0", english);
+        fs::remove_all(dir_ / "data");
+        zv::Prefs::SetInt("isLanguage", 0);
+        c.fault();
+        const int hitsBefore = server.Hits("/en_audio.0");
+        Run();
+        ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait 3\n"), 0);
+        EXPECT_EQ(Scene(), "Startup");
+        EXPECT_GT(server.Hits("/en_audio.0") - hitsBefore, 1);  // it keeps trying
+        if (std::string(c.name) != "corrupt" && std::string(c.name) != "no catalogue") {
+            EXPECT_TRUE(Active("Canvas/Panel_Error"));
+            EXPECT_EQ(Find("Canvas/Panel_Error/errorText")->GetComponent<zv::Text>()->GetText(),
+                      "Internet Required For Downloading Assets !!");
+        }
+        if (*c.log) {
+            EXPECT_TRUE(zv::Log::Contains(c.log));
+        }
+        EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 0);  // nothing half-done counts as installed
+        server.ClearFaults();
+        server.Serve("/en_audio.0", english);
+        ASSERT_EQ(Script("wait-until scene Home 30\n"), 0);
+        EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 1);
+        EXPECT_EQ(Catalogues(), 1u);
+    }
+}
