@@ -8,7 +8,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libglm-dev libstb-dev libtinygltf-dev libcpp-httplib-dev
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
+  libsdl2-dev libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0 mesa-utils
   libfreetype-dev libfribidi-dev fonts-dejavu-core
   libcurl4-openssl-dev libzip-dev zlib1g-dev libvorbis-dev libogg-dev
   libopencv-dev

@@ -1,0 +1,317 @@
+#include "platform/render/Window.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <SDL2/SDL.h>
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+
+#include "platform/base/Log.h"
+
+namespace zv {
+
+namespace {
+
+SDL_Window* Sdl(void* w) {
+    return static_cast<SDL_Window*>(w);
+}
+
+bool Fail(std::string* error, const std::string& what) {
+    const std::string reason = what + ": " + SDL_GetError();
+    Log::Error("Window: " + reason);
+    if (error) *error = reason;
+    return false;
+}
+
+// SDL unloads EGL/GL when video shuts down, and the driver goes with it while some of its
+// allocations are still live. Keeping the loaded driver libraries resident makes leak reports
+// name them (so the suppressions below match) and a later window cheaper to open.
+int PinLoaded(struct dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (!name || !*name) return 0;
+    if (std::strstr(name, "_dri.so") || std::strstr(name, "libEGL") ||
+        std::strstr(name, "libGLX") || std::strstr(name, "libgallium") ||
+        std::strstr(name, "libGL.so") || std::strstr(name, "libLLVM"))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+void PinGlDrivers() {
+    dl_iterate_phdr(PinLoaded, nullptr);
+}
+
+}  // namespace
+
+// Mesa keeps a few process-lifetime allocations; they are not ours to free. Weak, so an
+// executable with its own list keeps it.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_mesa\n"
+           "leak:libLLVM\nleak:libglapi\n";
+}
+
+Key KeyFromSdl(int32_t k) {
+    if (k >= SDLK_a && k <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+        return static_cast<Key>(static_cast<int>(Key::Num1) + (k - SDLK_KP_1));
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_KP_0:
+            return Key::Num0;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_DELETE:
+            return Key::Delete;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_PAGEUP:
+            return Key::PageUp;
+        case SDLK_PAGEDOWN:
+            return Key::PageDown;
+        case SDLK_HOME:
+            return Key::Home;
+        case SDLK_END:
+            return Key::End;
+        case SDLK_LSHIFT:
+            return Key::LeftShift;
+        case SDLK_RSHIFT:
+            return Key::RightShift;
+        case SDLK_LCTRL:
+            return Key::LeftCtrl;
+        case SDLK_RCTRL:
+            return Key::RightCtrl;
+        case SDLK_LALT:
+            return Key::LeftAlt;
+        case SDLK_RALT:
+            return Key::RightAlt;
+        case SDLK_MINUS:
+            return Key::Minus;
+        case SDLK_EQUALS:
+            return Key::Equals;
+        case SDLK_COMMA:
+            return Key::Comma;
+        case SDLK_PERIOD:
+            return Key::Period;
+        case SDLK_SLASH:
+            return Key::Slash;
+        case SDLK_AC_BACK:
+            return Key::Back;
+        default:
+            return Key::Unknown;
+    }
+}
+
+const char* KeyName(Key key) {
+    static const char* const names[] = {
+        "Unknown",   "A",          "B",        "C",         "D",       "E",         "F",
+        "G",         "H",          "I",        "J",         "K",       "L",         "M",
+        "N",         "O",          "P",        "Q",         "R",       "S",         "T",
+        "U",         "V",          "W",        "X",         "Y",       "Z",         "0",
+        "1",         "2",          "3",        "4",         "5",       "6",         "7",
+        "8",         "9",          "Escape",   "Enter",     "Space",   "Backspace", "Tab",
+        "Delete",    "Left",       "Right",    "Up",        "Down",    "PageUp",    "PageDown",
+        "Home",      "End",        "F1",       "F2",        "F3",      "F4",        "F5",
+        "F6",        "F7",         "F8",       "F9",        "F10",     "F11",       "F12",
+        "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt",  "Minus",
+        "Equals",    "Comma",      "Period",   "Slash",     "Back"};
+    const auto i = static_cast<size_t>(key);
+    return i < sizeof(names) / sizeof(names[0]) ? names[i] : "Unknown";
+}
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
+    const char* envDriver = std::getenv("SDL_VIDEODRIVER");
+    bool headless = options.headless || (envDriver && std::strcmp(envDriver, "offscreen") == 0);
+    if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+        if (headless || !noDisplay) {
+            Fail(error,
+                 headless ? "cannot start SDL's offscreen video driver" : "cannot start SDL video");
+            return nullptr;
+        }
+        // No display at all: still run, offscreen, so the app works on a bare machine.
+        Log::Warning(std::string("Window: no display (") + SDL_GetError() + "), running headless");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        headless = true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Fail(error, "cannot start SDL's offscreen video driver");
+            return nullptr;
+        }
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    // SDL may pick the offscreen driver by itself when no display answers.
+    headless = headless || w->driver_ == "offscreen";
+    w->headless_ = headless;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!headless) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.hidden || headless) flags |= SDL_WINDOW_HIDDEN;
+    if (options.fullscreen && !headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (!w->window_) {
+        Fail(error, "cannot create the window");
+        return nullptr;  // the destructor releases the video subsystem
+    }
+    w->context_ = SDL_GL_CreateContext(Sdl(w->window_));
+    if (!w->context_) {
+        Fail(error, std::string("cannot create an OpenGL 3.3 core context") +
+                        (headless ? " (is Mesa's EGL installed?)" : ""));
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(Sdl(w->window_), w->context_);
+    PinGlDrivers();
+    w->SetVsync(options.vsync && !headless);
+    auto str = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s ? s : "");
+    };
+    w->glRenderer_ = str(GL_RENDERER);
+    w->glVersion_ = str(GL_VERSION);
+    Log::Info("Window: " + w->driver_ + ", OpenGL " + w->glVersion_ + " on " + w->glRenderer_);
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(Sdl(window_));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::PollEvents(std::vector<WindowEvent>& out) {
+    SDL_Event e;
+    const glm::ivec2 size = Size();
+    while (SDL_PollEvent(&e)) {
+        WindowEvent ev;
+        switch (e.type) {
+            case SDL_QUIT:
+                ev.type = WindowEventType::Quit;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    ev.type = WindowEventType::Resized;
+                    ev.size = DrawableSize();
+                } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    ev.type = WindowEventType::Minimized;
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    ev.type = WindowEventType::Restored;
+                } else {
+                    continue;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                ev.type = e.type == SDL_KEYDOWN ? WindowEventType::KeyDown : WindowEventType::KeyUp;
+                ev.key = KeyFromSdl(e.key.keysym.sym);
+                ev.repeat = e.key.repeat != 0;
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) continue;  // touches come as touches
+                ev.type = WindowEventType::MouseMove;
+                ev.position = {e.motion.x, e.motion.y};
+                ev.delta = {e.motion.xrel, e.motion.yrel};
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID) continue;
+                ev.type = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventType::MouseDown
+                                                        : WindowEventType::MouseUp;
+                ev.position = {e.button.x, e.button.y};
+                ev.button = e.button.button == SDL_BUTTON_LEFT     ? MouseButton::Left
+                            : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
+                            : e.button.button == SDL_BUTTON_RIGHT  ? MouseButton::Right
+                                                                   : MouseButton::None;
+                break;
+            case SDL_MOUSEWHEEL:
+                ev.type = WindowEventType::MouseWheel;
+                ev.wheel = {e.wheel.preciseX, e.wheel.preciseY};
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                ev.type = e.type == SDL_FINGERDOWN ? WindowEventType::TouchDown
+                          : e.type == SDL_FINGERUP ? WindowEventType::TouchUp
+                                                   : WindowEventType::TouchMove;
+                ev.finger = e.tfinger.fingerId;
+                ev.position = {e.tfinger.x * static_cast<float>(size.x),
+                               e.tfinger.y * static_cast<float>(size.y)};
+                ev.delta = {e.tfinger.dx * static_cast<float>(size.x),
+                            e.tfinger.dy * static_cast<float>(size.y)};
+                break;
+            default:
+                continue;
+        }
+        out.push_back(ev);
+    }
+}
+
+void Window::Swap() {
+    SDL_GL_SwapWindow(Sdl(window_));
+}
+
+void Window::MakeCurrent() {
+    SDL_GL_MakeCurrent(Sdl(window_), static_cast<SDL_GLContext>(context_));
+}
+
+glm::ivec2 Window::Size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Sdl(window_), &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(Sdl(window_), &w, &h);
+    return {w, h};
+}
+
+void Window::SetTitle(const std::string& title) {
+    SDL_SetWindowTitle(Sdl(window_), title.c_str());
+}
+
+void Window::SetFullscreen(bool on) {
+    if (headless_) return;
+    SDL_SetWindowFullscreen(Sdl(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Window::SetVsync(bool on) {
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
+}
+
+void Window::SetSize(int width, int height) {
+    SDL_SetWindowSize(Sdl(window_), width, height);
+}
+
+}  // namespace zv
