@@ -14,16 +14,16 @@
 namespace zv {
 namespace {
 
-using Key = std::tuple<float, float, float>;
+using WindowKey = std::tuple<float, float, float>;
 
 // Every edge, after welding equal positions, is shared by exactly two triangles running in
 // opposite directions: a closed, consistently wound surface. Returns the first fault.
 std::string ClosedSurfaceFault(const MeshData& m) {
-    std::map<Key, uint32_t> weld;
+    std::map<WindowKey, uint32_t> weld;
     std::vector<uint32_t> id(m.positions.size());
     for (size_t i = 0; i < m.positions.size(); ++i) {
         const auto& p = m.positions[i];
-        id[i] = weld.emplace(Key{p.x, p.y, p.z}, static_cast<uint32_t>(weld.size())).first->second;
+        id[i] = weld.emplace(WindowKey{p.x, p.y, p.z}, static_cast<uint32_t>(weld.size())).first->second;
     }
     std::map<std::pair<uint32_t, uint32_t>, int> directed;
     for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {

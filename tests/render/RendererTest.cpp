@@ -477,7 +477,7 @@ TEST(WindowEvents, SdlEventsArriveAsPlainEvents) {
     window->PollEvents(events);
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[0].type, WindowEventType::KeyDown);
-    EXPECT_EQ(events[0].key, Key::Escape);
+    EXPECT_EQ(events[0].key, WindowKey::Escape);
     EXPECT_TRUE(events[0].repeat);
     EXPECT_EQ(events[1].type, WindowEventType::MouseDown);
     EXPECT_EQ(events[1].button, MouseButton::Right);
@@ -498,15 +498,15 @@ INSTANTIATE_TEST_SUITE_P(Targets, RendererTest, ::testing::Values(false, true), 
 TEST(WindowKeys, SdlKeycodesMapToOurKeys) {
     struct Case {
         int32_t sdl;
-        Key key;
+        WindowKey key;
     };
-    const Case cases[] = {{'a', Key::A},           {'z', Key::Z},          {'0', Key::Num0},
-                          {'9', Key::Num9},        {27, Key::Escape},      {13, Key::Enter},
-                          {' ', Key::Space},       {0x4000003A, Key::F1},  {0x40000050, Key::Left},
-                          {0x4000010E, Key::Back}, {0x12345, Key::Unknown}};
+    const Case cases[] = {{'a', WindowKey::A},           {'z', WindowKey::Z},          {'0', WindowKey::Num0},
+                          {'9', WindowKey::Num9},        {27, WindowKey::Escape},      {13, WindowKey::Enter},
+                          {' ', WindowKey::Space},       {0x4000003A, WindowKey::F1},  {0x40000050, WindowKey::Left},
+                          {0x4000010E, WindowKey::Back}, {0x12345, WindowKey::Unknown}};
     for (const auto& c : cases) EXPECT_EQ(KeyFromSdl(c.sdl), c.key) << KeyName(c.key);
-    EXPECT_STREQ(KeyName(Key::Back), "Back");
-    EXPECT_STREQ(KeyName(Key::Num7), "7");
+    EXPECT_STREQ(KeyName(WindowKey::Back), "Back");
+    EXPECT_STREQ(KeyName(WindowKey::Num7), "7");
 }
 
 }  // namespace

@@ -11,14 +11,14 @@ namespace zv {
 
 namespace {
 
-template <typename Key, typename Value>
-Value Evaluate(const std::vector<Key>& keys, float t, Value fallback, Value Key::*field) {
+template <typename WindowKey, typename Value>
+Value Evaluate(const std::vector<WindowKey>& keys, float t, Value fallback, Value WindowKey::*field) {
     if (keys.empty()) return fallback;
     if (t <= keys.front().time) return keys.front().*field;
     for (size_t i = 1; i < keys.size(); ++i) {
         if (t <= keys[i].time) {
-            const Key& a = keys[i - 1];
-            const Key& b = keys[i];
+            const WindowKey& a = keys[i - 1];
+            const WindowKey& b = keys[i];
             const float span = b.time - a.time;
             const float f = span > 0.0f ? (t - a.time) / span : 1.0f;
             return a.*field + (b.*field - a.*field) * f;

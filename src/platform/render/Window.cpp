@@ -53,77 +53,77 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
            "leak:libLLVM\nleak:libglapi\n";
 }
 
-Key KeyFromSdl(int32_t k) {
+WindowKey KeyFromSdl(int32_t k) {
     if (k >= SDLK_a && k <= SDLK_z)
-        return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+        return static_cast<WindowKey>(static_cast<int>(WindowKey::A) + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9)
-        return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+        return static_cast<WindowKey>(static_cast<int>(WindowKey::Num0) + (k - SDLK_0));
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
-        return static_cast<Key>(static_cast<int>(Key::Num1) + (k - SDLK_KP_1));
+        return static_cast<WindowKey>(static_cast<int>(WindowKey::Num1) + (k - SDLK_KP_1));
     if (k >= SDLK_F1 && k <= SDLK_F12)
-        return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+        return static_cast<WindowKey>(static_cast<int>(WindowKey::F1) + (k - SDLK_F1));
     switch (k) {
         case SDLK_KP_0:
-            return Key::Num0;
+            return WindowKey::Num0;
         case SDLK_ESCAPE:
-            return Key::Escape;
+            return WindowKey::Escape;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            return Key::Enter;
+            return WindowKey::Enter;
         case SDLK_SPACE:
-            return Key::Space;
+            return WindowKey::Space;
         case SDLK_BACKSPACE:
-            return Key::Backspace;
+            return WindowKey::Backspace;
         case SDLK_TAB:
-            return Key::Tab;
+            return WindowKey::Tab;
         case SDLK_DELETE:
-            return Key::Delete;
+            return WindowKey::Delete;
         case SDLK_LEFT:
-            return Key::Left;
+            return WindowKey::Left;
         case SDLK_RIGHT:
-            return Key::Right;
+            return WindowKey::Right;
         case SDLK_UP:
-            return Key::Up;
+            return WindowKey::Up;
         case SDLK_DOWN:
-            return Key::Down;
+            return WindowKey::Down;
         case SDLK_PAGEUP:
-            return Key::PageUp;
+            return WindowKey::PageUp;
         case SDLK_PAGEDOWN:
-            return Key::PageDown;
+            return WindowKey::PageDown;
         case SDLK_HOME:
-            return Key::Home;
+            return WindowKey::Home;
         case SDLK_END:
-            return Key::End;
+            return WindowKey::End;
         case SDLK_LSHIFT:
-            return Key::LeftShift;
+            return WindowKey::LeftShift;
         case SDLK_RSHIFT:
-            return Key::RightShift;
+            return WindowKey::RightShift;
         case SDLK_LCTRL:
-            return Key::LeftCtrl;
+            return WindowKey::LeftCtrl;
         case SDLK_RCTRL:
-            return Key::RightCtrl;
+            return WindowKey::RightCtrl;
         case SDLK_LALT:
-            return Key::LeftAlt;
+            return WindowKey::LeftAlt;
         case SDLK_RALT:
-            return Key::RightAlt;
+            return WindowKey::RightAlt;
         case SDLK_MINUS:
-            return Key::Minus;
+            return WindowKey::Minus;
         case SDLK_EQUALS:
-            return Key::Equals;
+            return WindowKey::Equals;
         case SDLK_COMMA:
-            return Key::Comma;
+            return WindowKey::Comma;
         case SDLK_PERIOD:
-            return Key::Period;
+            return WindowKey::Period;
         case SDLK_SLASH:
-            return Key::Slash;
+            return WindowKey::Slash;
         case SDLK_AC_BACK:
-            return Key::Back;
+            return WindowKey::Back;
         default:
-            return Key::Unknown;
+            return WindowKey::Unknown;
     }
 }
 
-const char* KeyName(Key key) {
+const char* KeyName(WindowKey key) {
     static const char* const names[] = {
         "Unknown",   "A",          "B",        "C",         "D",       "E",         "F",
         "G",         "H",          "I",        "J",         "K",       "L",         "M",

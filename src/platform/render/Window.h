@@ -12,7 +12,7 @@
 namespace zv {
 
 // clang-format off
-enum class Key {
+enum class WindowKey {
     Unknown,
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
@@ -26,8 +26,8 @@ enum class Key {
 // clang-format on
 
 // Our key for an SDL keycode (SDL_Keycode passed as an int so callers need no SDL header).
-Key KeyFromSdl(int32_t sdlKeycode);
-const char* KeyName(Key key);
+WindowKey KeyFromSdl(int32_t sdlKeycode);
+const char* KeyName(WindowKey key);
 
 enum class WindowEventType {
     Quit,
@@ -49,7 +49,7 @@ enum class MouseButton { None, Left, Middle, Right };
 
 struct WindowEvent {
     WindowEventType type = WindowEventType::Quit;
-    Key key = Key::Unknown;
+    WindowKey key = WindowKey::Unknown;
     bool repeat = false;
     MouseButton button = MouseButton::None;
     glm::vec2 position{0.0f};  // pixels, top-left origin
