@@ -11,7 +11,9 @@ std::string Usage() {
 A number-card learning app for young children.
 
   --headless            no window: offscreen, simulated clock, silent audio
-  --tour                headless run of the demo tour (implies --headless)
+  --tour                headless run of the demo tour (implies --headless); its
+                        pictures go to --tour-dir (default ./zivrel-tour)
+  --tour-dir DIR        where the tour writes its pictures
   --seconds N           stop after N seconds (headless default: 5)
   --scene NAME          start in this scene instead of the first one
   --width W --height H  window size (default 1280x720)
@@ -86,6 +88,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             ok = value(o.script);
         else if (a == "--camera")
             ok = value(o.camera);
+        else if (a == "--tour-dir")
+            ok = value(o.tourDir);
         else {
             error = "unknown option \"" + a + "\"";
             ok = false;

@@ -17,7 +17,9 @@ struct Options {
     std::string assetsDir;
     std::string logFile;
     std::string script;
-    std::string camera;  // "scripted", "virtual", a webcam index, a folder or a video file
+    std::string camera;
+    std::string tourDir =
+        "zivrel-tour";  // "scripted", "virtual", a webcam index, a folder or a video file
     std::optional<unsigned long long> seed;
     int width = 1280;
     int height = 720;

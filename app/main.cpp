@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zivrel: cannot open log file %s\n", opts->logFile.c_str());
         return 2;
     }
+    std::string tourScript;
+    if (opts->tour) {
+        // The tour shows a first run, so it keeps its own data and settings beside its pictures.
+        std::filesystem::create_directories(opts->tourDir);
+        opts->tourDir = std::filesystem::absolute(opts->tourDir).string();
+        if (opts->dataDir.empty()) opts->dataDir = opts->tourDir + "/data";
+        if (opts->configDir.empty()) opts->configDir = opts->tourDir + "/config";
+        std::error_code ec;
+        std::filesystem::remove_all(opts->configDir, ec);
+        auto path = zv::Paths::FindAsset("tour/tour.txt");
+        auto text = path ? zv::Paths::ReadFile(*path) : std::nullopt;
+        if (!text) {
+            std::fprintf(stderr, "zivrel: the tour script (tour/tour.txt) is missing\n");
+            return 1;
+        }
+        for (std::size_t at; (at = text->find("$OUT")) != std::string::npos;)
+            text->replace(at, 4, opts->tourDir);
+        tourScript = *text;
+    }
     if (!opts->dataDir.empty()) zv::Paths::SetDataDir(opts->dataDir);
     if (!opts->configDir.empty()) zv::Paths::SetConfigDir(opts->configDir);
     if (!opts->assetsDir.empty()) zv::Paths::AddAssetRoot(opts->assetsDir);
@@ -59,6 +79,10 @@ int main(int argc, char** argv) {
     zv::AppServicesOptions so;
     so.headless = opts->headless;
     so.camera = opts->camera;
+    so.display = true;
+    so.width = opts->width;
+    so.height = opts->height;
+    so.fullscreen = opts->fullscreen;
     zv::AppServices services(engine, so);
 
     const auto& build = engine.Scenes().BuildList();
@@ -77,6 +101,13 @@ int main(int argc, char** argv) {
     zv::Log::Info("zivrel " ZIVREL_VERSION ": scene \"" + first + "\", " +
                   (opts->headless ? "headless, simulated clock" : "real clock"));
     const auto wallStart = std::chrono::steady_clock::now();
+    if (!tourScript.empty()) {
+        const int rc = zv::Automation::RunText(tourScript, "tour");
+        zv::Prefs::Flush();
+        std::printf("The tour's pictures are in %s (01-information.png ... 04-home.png)\n",
+                    opts->tourDir.c_str());
+        return rc;
+    }
     if (!opts->script.empty()) {
         const int rc = zv::Automation::RunFile(opts->script);
         zv::Prefs::Flush();

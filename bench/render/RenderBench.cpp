@@ -51,7 +51,7 @@ Scene* BuildScene(int width, int height) {
     CameraPass cam;
     cam.view = LookAtView({0, 6, -10}, {0, 0, 0});
     cam.projection = PerspectiveProjection(60.0f, static_cast<float>(width) / height, 0.1f, 100.0f);
-    cam.background = VideoBackground{s->video, false};
+    cam.background = BackgroundPicture{s->video, false};
     for (int i = 0; i < 200; ++i) {
         MeshDraw d;
         d.mesh = s->meshes[static_cast<size_t>(i) % s->meshes.size()];

@@ -278,7 +278,7 @@ TEST_P(RendererTest, VideoBackgroundIsBehindEverythingAndCamerasStackByDepth) {
     const uint8_t green[] = {0, 200, 0, 255};
     const TextureHandle video = renderer_->CreateTexture(1, 1, PixelFormat::Rgba8, green);
     CameraPass ar = Camera();
-    ar.background = VideoBackground{video, false};
+    ar.background = BackgroundPicture{video, false};
     ar.meshes = {Draw(box_, {0, 0, 5}, {1, 0, 0, 1})};
     // A second camera drawn later (higher depth) on the right half, not clearing colour.
     CameraPass overlay = Camera();
@@ -301,7 +301,7 @@ TEST_P(RendererTest, VideoBackgroundIsBehindEverythingAndCamerasStackByDepth) {
     const uint8_t wide[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
     const TextureHandle frame = renderer_->CreateTexture(4, 1, PixelFormat::Rgba8, wide, {false});
     CameraPass plain = Camera();
-    plain.background = VideoBackground{frame, false};
+    plain.background = BackgroundPicture{frame, false};
     Bitmap shot = RenderOne(plain);
     EXPECT_PIXEL(shot, 5, kH / 2, 255, 0, 0);
     EXPECT_PIXEL(shot, kW - 5, kH / 2, 0, 0, 255);

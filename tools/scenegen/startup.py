@@ -50,7 +50,7 @@ def button(name, r, color, caption_key, on_click, caption_size=34):
                                bold=True)]}
 
 
-def panel(name, children, color="#fffaf0f2", size=(900, 560), active=False):
+def panel(name, children, color="#fffaf0ff", size=(900, 560), active=False):
     return {"name": name, "active": active,
             "components": [rect(size=size), image(color)],
             "children": children}
@@ -64,9 +64,9 @@ def startup():
     info = panel("Panel_ARInfo", [
         label("Title", "info_title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(820, 90)),
               54, "#e0457bff", bold=True),
-        {"name": "Picture", "components": [rect(pos=(0, 40), size=(220, 220)),
+        {"name": "Picture", "components": [rect(pos=(0, 50), size=(180, 240)),
                                           image("#ffffffff", "deck/target1_03.png")]},
-        label("Body", "info_body", rect(pos=(0, -135), size=(820, 120)), 30),
+        label("Body", "info_body", rect(pos=(0, -125), size=(840, 130)), 27),
         button("btnAR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 30), size=(360, 90)),
                "#37b36bff", "btn_continue", [{"target": LOADER, "op": "BtnAR"}]),
     ], active=False)
@@ -83,7 +83,7 @@ def startup():
          "children": [{"name": "Caption", "components": [stretch(), text("English", 38)]}]},
         button("btnStart", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 40), size=(360, 90)),
                "#f39a1eff", "btn_start", [{"target": LOADER, "op": "BtnStart"}]),
-    ], size=(760, 460))
+    ])
     loading = panel("panelLoading", [
         label("txtLoadin", "loading", rect(pos=(0, 60), size=(800, 90)), 44, "#3a6fd8ff",
               bold=True, active=False),
@@ -93,7 +93,7 @@ def startup():
                                                image("#dde3f0ff")],
          "children": [{"name": "fill", "components": [stretch(), image("#37b36bff"),
                                                       ]}]},
-    ], size=(900, 380))
+    ])
     # The bar's fill starts empty.
     loading["children"][2]["children"][0]["components"][1]["fillAmount"] = 0.0
     error = panel("Panel_Error", [
@@ -103,7 +103,7 @@ def startup():
                                              text("Please connect to the internet to get the voice pack, then try again.", 30)]},
         button("btnRestart", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 40), size=(360, 90)),
                "#3a6fd8ff", "btn_restart", [{"target": LOADER, "op": "ResetGames"}]),
-    ], size=(860, 440))
+    ])
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}, stretch()],
               "children": [
                   {"name": "Background", "components": [stretch(), image("#bfe6ffff")]},

@@ -9,9 +9,12 @@
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/core/Camera.h"
+#include "platform/display/DisplaySystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
 #include "platform/sound/SoundEngine.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -53,9 +56,27 @@ AppServices::AppServices(Engine& engine, const AppServicesOptions& options) : en
         return ui->HandlePointer(u);
     });
     ConnectAutomation();
+    if (options.display) {
+        WindowOptions wo;
+        wo.width = options.width;
+        wo.height = options.height;
+        wo.fullscreen = options.fullscreen;
+        wo.headless = options.headless;
+        wo.vsync = false;  // the scenes set their own frame rate
+        std::string error;
+        window_ = Window::Create(wo, &error);
+        if (window_) renderer_ = Renderer::Create(*window_, &error);
+        if (renderer_)
+            display_ = std::make_unique<DisplaySystem>(engine, window_.get(), *renderer_, *ui_);
+        else
+            Log::Error("no display: " + error + " (the app runs on without pictures)");
+    }
 }
 
 AppServices::~AppServices() {
+    display_.reset();
+    renderer_.reset();
+    window_.reset();
     Automation::Hooks() = AutomationHooks{};
     Input::SetUiHandler(nullptr);
     ar_.reset();

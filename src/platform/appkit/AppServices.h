@@ -14,10 +14,17 @@ class PhysicsSystem;
 class SoundEngine;
 class ArRuntime;
 class ArBackend;
+class Window;
+class Renderer;
+class DisplaySystem;
 
 struct AppServicesOptions {
     bool headless = true;             // silent audio
     std::string camera = "scripted";  // tracker backend: scripted, virtual, webcam, file...
+    bool display = false;             // a window (offscreen when headless) and the renderer
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
 };
 
 class AppServices {
@@ -28,6 +35,7 @@ class AppServices {
     UiSystem& Ui() { return *ui_; }
     SoundEngine& Sound() { return *sound_; }
     ArRuntime& Ar() { return *ar_; }
+    DisplaySystem* Display() { return display_.get(); }
 
     static std::unique_ptr<ArBackend> MakeArBackend(std::string spec, bool headless);
 
@@ -45,6 +53,9 @@ class AppServices {
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<SoundEngine> sound_;
     std::unique_ptr<ArRuntime> ar_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<DisplaySystem> display_;
 };
 
 }  // namespace zv

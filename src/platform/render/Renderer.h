@@ -65,7 +65,7 @@ struct ParticleDraw {
 
 // The camera picture behind everything, stretched to cover the viewport with its aspect kept
 // (the overflow is cropped).
-struct VideoBackground {
+struct BackgroundPicture {
     TextureHandle texture;
     bool mirrorX = false;
 };
@@ -89,7 +89,7 @@ struct CameraPass {
     glm::vec4 clearColorValue{0.0f, 0.0f, 0.0f, 1.0f};
     int depth = 0;  // lower renders first
     DirectionalLight light;
-    std::optional<VideoBackground> background;
+    std::optional<BackgroundPicture> background;
     std::vector<MeshDraw> meshes;
     std::vector<SpriteDraw> sprites;
     std::vector<ParticleDraw> particles;

@@ -1,0 +1,339 @@
+#include "platform/display/DisplaySystem.h"
+
+#include <algorithm>
+
+#include "platform/arscene/ArComponents.h"
+#include "platform/arscene/ArRuntime.h"
+#include "platform/automation/Automation.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Screen.h"
+#include "platform/base/Text.h"
+#include "platform/core/Camera.h"
+#include "platform/display/Renderers.h"
+#include "platform/input/Input.h"
+#include "platform/render/Bitmap.h"
+#include "platform/render/GlyphOutline.h"
+#include "platform/render/MeshData.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/UiBatch.h"
+#include "platform/render/Window.h"
+#include "platform/ui/UiSystem.h"
+
+namespace zv {
+namespace {
+DisplaySystem* gDisplay = nullptr;
+
+Key InputKeyOf(WindowKey k) {
+    if (k >= WindowKey::A && k <= WindowKey::Z)
+        return static_cast<Key>(static_cast<int>(Key::A) +
+                                (static_cast<int>(k) - static_cast<int>(WindowKey::A)));
+    if (k >= WindowKey::Num0 && k <= WindowKey::Num9)
+        return static_cast<Key>(static_cast<int>(Key::Digit0) +
+                                (static_cast<int>(k) - static_cast<int>(WindowKey::Num0)));
+    switch (k) {
+        case WindowKey::Escape:
+            return Key::Escape;
+        case WindowKey::Left:
+            return Key::Left;
+        case WindowKey::Right:
+            return Key::Right;
+        case WindowKey::Up:
+            return Key::Up;
+        case WindowKey::Down:
+            return Key::Down;
+        case WindowKey::Space:
+            return Key::Space;
+        case WindowKey::Enter:
+            return Key::Enter;
+        default:
+            return Key::None;
+    }
+}
+}  // namespace
+
+DisplaySystem::DisplaySystem(Engine& engine, Window* window, Renderer& renderer, UiSystem& ui)
+    : engine_(engine), window_(window), renderer_(renderer), ui_(ui) {
+    gDisplay = this;
+    LinkDisplay();
+    engine_.AddSystem(this);
+    const glm::ivec2 size = renderer_.TargetSize();
+    Screen::SetSize(size.x, size.y);
+    Automation::Hooks().screenshot = [this](const std::string& file, std::string& err) {
+        bool ok = false;
+        CaptureAtEndOfFrame(file, [&ok](bool r) { ok = r; });
+        engine_.RunFrame();
+        if (!ok) err = "cannot write " + file;
+        return ok;
+    };
+}
+
+DisplaySystem::~DisplaySystem() {
+    Automation::Hooks().screenshot = nullptr;
+    if (Engine::Exists() && &Engine::Get() == &engine_) engine_.RemoveSystem(this);
+    if (gDisplay == this) gDisplay = nullptr;
+}
+
+DisplaySystem* DisplaySystem::Instance() {
+    return gDisplay;
+}
+
+void DisplaySystem::BeginFrame() {
+    if (!window_) return;
+    std::vector<WindowEvent> events;
+    window_->PollEvents(events);
+    const float h = static_cast<float>(Screen::Height());
+    auto flip = [h](glm::vec2 p) { return glm::vec2(p.x, h - p.y); };
+    for (const auto& e : events) {
+        switch (e.type) {
+            case WindowEventType::Quit:
+                Input::Push({InputEventType::Quit, {}});
+                break;
+            case WindowEventType::Resized:
+                Screen::SetSize(e.size.x, e.size.y);
+                break;
+            case WindowEventType::Minimized:
+                Input::Push({InputEventType::AppPaused, {}});
+                break;
+            case WindowEventType::Restored:
+                Input::Push({InputEventType::AppResumed, {}});
+                break;
+            case WindowEventType::KeyDown:
+                if (!e.repeat && InputKeyOf(e.key) != Key::None)
+                    Input::Push(InputEvent::KeyDown(InputKeyOf(e.key)));
+                break;
+            case WindowEventType::KeyUp:
+                if (InputKeyOf(e.key) != Key::None)
+                    Input::Push(InputEvent::KeyUp(InputKeyOf(e.key)));
+                break;
+            case WindowEventType::MouseMove:
+                Input::Push({InputEventType::PointerMove, flip(e.position)});
+                break;
+            case WindowEventType::MouseDown:
+                if (e.button == MouseButton::Left)
+                    Input::Push({InputEventType::PointerDown, flip(e.position)});
+                break;
+            case WindowEventType::MouseUp:
+                if (e.button == MouseButton::Left)
+                    Input::Push({InputEventType::PointerUp, flip(e.position)});
+                break;
+            case WindowEventType::TouchDown:
+            case WindowEventType::TouchMove:
+            case WindowEventType::TouchUp: {
+                InputEvent ie{e.type == WindowEventType::TouchDown   ? InputEventType::TouchDown
+                              : e.type == WindowEventType::TouchMove ? InputEventType::TouchMove
+                                                                     : InputEventType::TouchUp,
+                              flip(e.position)};
+                ie.touchId = static_cast<int>(e.finger);
+                Input::Push(ie);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+MeshHandle DisplaySystem::MeshFor(const MeshRenderer& r) {
+    std::string key = r.shape + "|" + ToString(r.size);
+    if (r.shape == "numeral") key += "|" + r.text + "|" + FormatFloat(r.depth, 3);
+    if (r.shape == "model") key += "|" + r.model;
+    if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
+    MeshData data;
+    if (r.shape == "sphere")
+        data = MakeSphere(0.5f * r.size.x);
+    else if (r.shape == "cylinder")
+        data = MakeCylinder(0.5f * r.size.x, r.size.y);
+    else if (r.shape == "cone")
+        data = MakeCone(0.5f * r.size.x, r.size.y);
+    else if (r.shape == "plane")
+        data = MakePlane({r.size.x, r.size.z});
+    else if (r.shape == "quad")
+        data = MakeQuad({r.size.x, r.size.y});
+    else if (r.shape == "numeral") {
+        static std::unique_ptr<OutlineFont> font =
+            OutlineFont::Open(OutlineFont::DefaultNumeralFontPath());
+        if (font) {
+            NumeralMeshOptions o;
+            o.depth = r.depth;
+            data = MakeTextMesh(*font, DecodeUtf8(r.text), o);
+        } else {
+            data = MakeBox(r.size);
+        }
+    } else
+        data = MakeBox(r.size);
+    MeshHandle h = renderer_.CreateMesh(data);
+    meshes_[key] = h;
+    return h;
+}
+
+TextureHandle DisplaySystem::TextureFor(const std::string& assetPath) {
+    if (assetPath.empty()) return {};
+    if (auto it = textures_.find(assetPath); it != textures_.end()) return it->second;
+    TextureHandle t;
+    if (auto p = Paths::FindAsset(assetPath)) t = renderer_.LoadTexture(*p);
+    if (!t) Log::Warning("texture \"" + assetPath + "\" not found");
+    textures_[assetPath] = t;  // remembered even when missing: warn once
+    return t;
+}
+
+void DisplaySystem::Render() {
+    FrameDesc frame;
+    frame.clearColor = {0.55f, 0.78f, 0.95f, 1.0f};
+    std::vector<Camera*> cams = engine_.FindComponents<Camera>();
+    std::erase_if(cams, [](Camera* c) { return !c->IsActiveAndEnabled(); });
+    std::sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    auto renderers = engine_.FindComponents<MeshRenderer>();
+    auto sprites = engine_.FindComponents<SpriteRenderer>();
+    auto effects = engine_.FindComponents<ParticleEffect>();
+    ArRuntime* ar = ArRuntime::Instance();
+    for (Camera* cam : cams) {
+        CameraPass pass;
+        pass.view = cam->ViewMatrix();
+        PerspectiveCamera pc;
+        pc.fovYDegrees = cam->fieldOfView;
+        pc.nearPlane = cam->nearClip;
+        pc.farPlane = cam->farClip;
+        pc.viewport = cam->viewport;
+        pass.perspective = pc;
+        pass.clearColor = cam->clearColorBuffer;
+        pass.clearColorValue = cam->clearColor;
+        pass.depth = cam->depth;
+        const int mask = cam->cullingMask;
+        auto seen = [mask](const Node& n) { return (mask & (1 << (n.layer & 31))) != 0; };
+        for (MeshRenderer* r : renderers) {
+            if (!r->IsActiveAndEnabled() || !seen(r->node())) continue;
+            MeshDraw d;
+            d.mesh = MeshFor(*r);
+            d.world = r->node().WorldMatrix();
+            d.material.color = r->color;
+            d.material.mainTexture = TextureFor(r->mainTexture);
+            d.material.lit = r->lit;
+            d.material.blend = r->transparent ? BlendMode::Alpha : BlendMode::Opaque;
+            d.material.doubleSided = r->doubleSided;
+            pass.meshes.push_back(d);
+        }
+        for (SpriteRenderer* s : sprites) {
+            if (!s->IsActiveAndEnabled() || !seen(s->node())) continue;
+            SpriteDraw d;
+            d.texture = TextureFor(s->sprite);
+            d.world = s->node().WorldMatrix();
+            d.size = s->size;
+            d.tint = s->color;
+            d.sortingOrder = s->sortingOrder;
+            pass.sprites.push_back(d);
+        }
+        for (ParticleEffect* e : effects) {
+            if (!e->IsActiveAndEnabled() || !e->System() || !seen(e->node())) continue;
+            ParticleDraw d;
+            d.system = e->System();
+            d.texture = TextureFor(e->texture);
+            d.blend = e->additive ? BlendMode::Additive : BlendMode::Alpha;
+            pass.particles.push_back(d);
+        }
+        // The camera picture behind an AR camera that has a video background under it.
+        if (ar && ar->BoundCamera() == cam &&
+            cam->node().GetComponentInChildren<VideoBackground>(false)) {
+            int w = 0, h = 0;
+            std::int64_t gen = 0;
+            if (const void* px = ar->Backend().LatestFrame(w, h, gen)) {
+                if (gen != videoGeneration_) {
+                    if (!video_)
+                        video_ = renderer_.CreateTexture(w, h, PixelFormat::Bgr8,
+                                                         static_cast<const uint8_t*>(px));
+                    else
+                        renderer_.UpdateTexture(video_, w, h, PixelFormat::Bgr8,
+                                                static_cast<const uint8_t*>(px));
+                    videoGeneration_ = gen;
+                }
+                VideoBackground* vb = cam->node().GetComponentInChildren<VideoBackground>(false);
+                BackgroundPicture bg;
+                bg.texture = video_;
+                // The front camera turns the plane half a turn: the picture is mirrored.
+                bg.mirrorX = std::abs(std::abs(vb->node().LocalEuler().y) - 180.0f) < 1.0f;
+                pass.background = bg;
+            }
+        }
+        frame.cameras.push_back(std::move(pass));
+    }
+
+    // The UI: glyph pages uploaded where they changed, then every quad.
+    GlyphAtlas& atlas = ui_.Atlas();
+    glyphPages_.resize(static_cast<std::size_t>(atlas.PageCount()));
+    for (int i = 0; i < atlas.PageCount(); ++i) {
+        const AtlasPage& page = atlas.Page(i);
+        AlphaBitmapView view{page.width, page.height, page.pixels.data(), page.dirty,
+                             page.dirtyRect};
+        glyphPages_[static_cast<std::size_t>(i)] =
+            renderer_.SyncAlphaTexture(glyphPages_[static_cast<std::size_t>(i)], view);
+        atlas.ClearDirty(i);
+    }
+    UiBatch batch({Screen::Width(), Screen::Height()}, UiOrigin::BottomLeft);
+    for (const UiDrawQuad& q : ui_.DrawList()) {
+        UiQuad u;
+        u.rect = {q.rect.min.x, q.rect.min.y, q.rect.max.x - q.rect.min.x,
+                  q.rect.max.y - q.rect.min.y};
+        u.uv = q.uv;
+        u.color = q.color;
+        switch (q.kind) {
+            case UiTextureKind::White:
+                break;
+            case UiTextureKind::GlyphPage:
+                if (q.glyphPage < static_cast<int>(glyphPages_.size()))
+                    u.texture = glyphPages_[static_cast<std::size_t>(q.glyphPage)];
+                break;
+            case UiTextureKind::ImageAsset:
+                u.texture = TextureFor(q.asset);
+                break;
+            case UiTextureKind::Raw:
+                if (q.raw.picture) {
+                    auto& slot = rawTextures_[q.raw.picture.get()];
+                    if (!slot.second || slot.first != q.raw.picture->version) {
+                        const RgbaPicture& p = *q.raw.picture;
+                        if (!slot.second)
+                            slot.second = renderer_.CreateTexture(
+                                p.width, p.height, PixelFormat::Rgba8, p.pixels.data());
+                        else
+                            renderer_.UpdateTexture(slot.second, p.width, p.height,
+                                                    PixelFormat::Rgba8, p.pixels.data());
+                        slot.first = p.version;
+                    }
+                    u.texture = slot.second;
+                }
+                break;
+        }
+        if (q.clipped)
+            u.clip = PixelRect{q.clip.min.x, q.clip.min.y, q.clip.max.x - q.clip.min.x,
+                               q.clip.max.y - q.clip.min.y};
+        batch.Add(u);
+    }
+    frame.ui = &batch;
+    renderer_.Render(frame);
+}
+
+void DisplaySystem::CaptureAtEndOfFrame(const std::string& path, std::function<void(bool)> done) {
+    captures_.push_back({path, std::move(done), nullptr});
+}
+
+void DisplaySystem::CapturePictureAtEndOfFrame(std::function<void(const Bitmap&)> done) {
+    captures_.push_back({"", nullptr, std::move(done)});
+}
+
+void DisplaySystem::EndOfFrame() {
+    auto pending = std::move(captures_);
+    captures_.clear();
+    for (auto& c : pending) {
+        if (c.picture) {
+            c.picture(renderer_.Capture());
+            continue;
+        }
+        const bool ok = renderer_.CaptureToFile(c.path);
+        if (!ok) Log::Error("screen capture to " + c.path + " failed");
+        if (c.done) c.done(ok);
+    }
+    renderer_.Present();
+}
+
+void LinkDisplay() {}
+
+}  // namespace zv

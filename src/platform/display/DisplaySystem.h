@@ -1,0 +1,59 @@
+#pragma once
+// Draws the live scenes each frame through the renderer: every camera with the meshes,
+// sprites and particles on its layers, the AR camera's video background, then the UI. Also
+// turns the window's events into input and writes screen captures at the end of a frame.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/render/RenderHandles.h"
+
+namespace zv {
+
+class Window;
+class Renderer;
+class UiSystem;
+struct Bitmap;
+
+class DisplaySystem : public System {
+  public:
+    DisplaySystem(Engine& engine, Window* window, Renderer& renderer, UiSystem& ui);
+    ~DisplaySystem() override;
+    static DisplaySystem* Instance();
+
+    void BeginFrame() override;  // window events -> input
+    void Render() override;
+    void EndOfFrame() override;  // captures, then present
+
+    // Writes the frame being rendered to a PNG (or JPG by extension) at the end of it.
+    void CaptureAtEndOfFrame(const std::string& path, std::function<void(bool ok)> done = {});
+    // The frame as rendered, as RGBA (top row first), at the end of this frame.
+    void CapturePictureAtEndOfFrame(std::function<void(const Bitmap&)> done);
+    Renderer& GetRenderer() { return renderer_; }
+
+  private:
+    MeshHandle MeshFor(const class MeshRenderer& r);
+    TextureHandle TextureFor(const std::string& assetPath);
+
+    Engine& engine_;
+    Window* window_;
+    Renderer& renderer_;
+    UiSystem& ui_;
+    std::map<std::string, MeshHandle> meshes_;
+    std::map<std::string, TextureHandle> textures_;
+    std::vector<TextureHandle> glyphPages_;
+    std::map<const void*, std::pair<std::uint64_t, TextureHandle>> rawTextures_;
+    TextureHandle video_;
+    std::int64_t videoGeneration_ = -1;
+    struct Capture {
+        std::string path;
+        std::function<void(bool)> done;
+        std::function<void(const Bitmap&)> picture;
+    };
+    std::vector<Capture> captures_;
+};
+
+}  // namespace zv
