@@ -1,0 +1,96 @@
+// End to end, headless with real pixels: the start-up scene tapped through the driver, and a
+// 3-D object in front of a camera.
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/appkit/AppServices.h"
+#include "platform/automation/Automation.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/render/Bitmap.h"
+#include "platform/scene/SceneManager.h"
+
+namespace fs = std::filesystem;
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zv::Log::SetStderr(false);
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("zivrel-display-" + std::to_string(rd()));
+        fs::create_directories(dir_);
+        zv::Paths::SetDataDir((dir_ / "data").string());
+        zv::Paths::SetConfigDir((dir_ / "config").string());
+        zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
+        engine_ = std::make_unique<zv::Engine>();
+        zv::AppServicesOptions o;
+        o.display = true;
+        services_ = std::make_unique<zv::AppServices>(*engine_, o);
+        ASSERT_NE(services_->Display(), nullptr) << "no headless GL (install Mesa: scripts/install-deps.sh)";
+    }
+    void TearDown() override {
+        engine_.reset();
+        services_.reset();
+        std::error_code ec;
+        if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir_, ec);
+    }
+    zv::Bitmap Shot(const std::string& name) {
+        const std::string path = (dir_ / name).string();
+        EXPECT_EQ(zv::Automation::RunText("screenshot " + path + "\n"), 0);
+        auto img = zv::LoadImageFile(path);
+        EXPECT_TRUE(img.has_value());
+        return img ? *img : zv::Bitmap{};
+    }
+    // Pixel in picture coordinates (top row 0).
+    static glm::u8vec4 At(const zv::Bitmap& b, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * b.width + x) * 4;
+        return {b.pixels[i], b.pixels[i + 1], b.pixels[i + 2], b.pixels[i + 3]};
+    }
+    static int CountNear(const zv::Bitmap& b, glm::ivec3 rgb, int tol, glm::ivec4 box) {
+        int n = 0;
+        for (int y = box.y; y < box.w; ++y)
+            for (int x = box.x; x < box.z; ++x) {
+                auto p = At(b, x, y);
+                if (std::abs(p.r - rgb.r) <= tol && std::abs(p.g - rgb.g) <= tol &&
+                    std::abs(p.b - rgb.b) <= tol)
+                    ++n;
+            }
+        return n;
+    }
+    fs::path dir_;
+    std::unique_ptr<zv::Engine> engine_;
+    std::unique_ptr<zv::AppServices> services_;
+};
+
+TEST_F(DisplayTest, TappingContinueShowsTheLanguagePanelInThePicture) {
+    ASSERT_TRUE(engine_->Scenes().Load("Startup"));
+    engine_->RunFrames(3);
+    zv::Bitmap before = Shot("before.png");
+    ASSERT_EQ(before.width, 1280);
+    // The green Continue button at the bottom of the panel.
+    EXPECT_GT(CountNear(before, {0x37, 0xb3, 0x6b}, 12, {470, 530, 810, 600}), 15000);
+    ASSERT_EQ(zv::Automation::RunText("tap Canvas/Panel_ARInfo/btnAR\nwait 0.2\n"), 0);
+    zv::Bitmap after = Shot("after.png");
+    // The language panel: its orange start button where Continue was; the blue title drawn.
+    EXPECT_GT(CountNear(after, {0xf3, 0x9a, 0x1e}, 12, {470, 530, 810, 600}), 15000);
+    EXPECT_GT(CountNear(after, {0x3a, 0x6f, 0xd8}, 30, {300, 120, 980, 220}), 400);
+}
+
+TEST_F(DisplayTest, AMeshInFrontOfTheCameraIsDrawnWhereItShouldBe) {
+    ASSERT_TRUE(engine_->Scenes().LoadFromText("Box", R"({"nodes": [
+      {"name": "Cam", "components": [{"type": "Camera", "clearColor": [0, 0, 0, 1]}]},
+      {"name": "Red", "position": [1.5, 0, 5], "components": [
+        {"type": "MeshRenderer", "shape": "box", "color": [1, 0, 0, 1], "lit": false}]},
+      {"name": "Three", "position": [-1.5, 0, 5], "components": [
+        {"type": "MeshRenderer", "shape": "numeral", "text": "3", "color": [0, 1, 0, 1], "lit": false}]}]})"));
+    engine_->RunFrame();
+    zv::Bitmap b = Shot("box.png");
+    // +x is to the right of the screen: the red box right of centre, the green 3 left of it.
+    EXPECT_GT(CountNear(b, {255, 0, 0}, 10, {700, 300, 1000, 420}), 3000);
+    EXPECT_EQ(CountNear(b, {255, 0, 0}, 10, {0, 0, 640, 720}), 0);
+    EXPECT_GT(CountNear(b, {0, 255, 0}, 10, {280, 250, 640, 470}), 1000);
+}
