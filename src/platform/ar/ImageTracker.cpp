@@ -1,0 +1,670 @@
+#include "platform/ar/ImageTracker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include "platform/ar/CardPose.h"
+#include "platform/ar/DescriptorIndex.h"
+#include "platform/ar/OneEuroFilter.h"
+#include "platform/base/Log.h"
+
+namespace zv {
+namespace {
+
+using Quad = std::array<cv::Point2f, 4>;
+
+Quad CardCorners(const cv::Size& s) {
+    const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
+    return {cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, h), cv::Point2f(0, h)};
+}
+
+Quad Project(const cv::Matx33d& h, const Quad& q) {
+    Quad out;
+    for (int i = 0; i < 4; ++i) {
+        cv::Vec3d v = h * cv::Vec3d(q[i].x, q[i].y, 1.0);
+        out[i] = std::abs(v[2]) < 1e-12 ? cv::Point2f(1e9f, 1e9f)
+                                        : cv::Point2f(static_cast<float>(v[0] / v[2]),
+                                                      static_cast<float>(v[1] / v[2]));
+    }
+    return out;
+}
+
+double Cross(cv::Point2f o, cv::Point2f a, cv::Point2f b) {
+    return double(a.x - o.x) * (b.y - o.y) - double(a.y - o.y) * (b.x - o.x);
+}
+
+// A card seen through a camera is a convex, non-mirrored quad of sensible proportions.
+bool PlausibleQuad(const Quad& q, const cv::Size& frame, double minAreaFraction) {
+    for (auto& p : q)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::abs(p.x) > 1e5 ||
+            std::abs(p.y) > 1e5)
+            return false;
+    for (int i = 0; i < 4; ++i)
+        if (Cross(q[i], q[(i + 1) % 4], q[(i + 2) % 4]) <= 0) return false;  // clockwise in y-down
+    std::vector<cv::Point2f> poly(q.begin(), q.end());
+    const double area = cv::contourArea(poly);
+    const double frameArea = double(frame.area());
+    if (area < minAreaFraction * frameArea || area > 3.0 * frameArea) return false;
+    for (int i = 0; i < 4; ++i) {
+        cv::Point2f a = q[(i + 3) % 4] - q[i], b = q[(i + 1) % 4] - q[i];
+        double c = (a.dot(b)) / (cv::norm(a) * cv::norm(b) + 1e-9);
+        if (std::abs(c) > 0.94) return false;  // interior angle outside 20..160 degrees
+    }
+    for (int i = 0; i < 2; ++i) {
+        double s1 = cv::norm(q[i + 1] - q[i]), s2 = cv::norm(q[(i + 3) % 4] - q[(i + 2) % 4]);
+        if (s1 < 4 || s2 < 4 || s1 / s2 > 5.0 || s2 / s1 > 5.0) return false;
+    }
+    return true;
+}
+
+bool NearBorder(const Quad& q, const cv::Size& frame) {
+    for (auto& p : q)
+        if (p.x < 4 || p.y < 4 || p.x > frame.width - 4 || p.y > frame.height - 4) return true;
+    return false;
+}
+
+double CorrelationF(const cv::Mat& a, const cv::Mat& b) {
+    cv::Scalar ma, sa, mb, sb;
+    cv::meanStdDev(a, ma, sa);
+    cv::meanStdDev(b, mb, sb);
+    if (sa[0] < 1e-6 || sb[0] < 1e-6) return 0;
+    cv::Mat da = a - ma[0], db = b - mb[0];
+    return da.dot(db) / (sa[0] * sb[0] * static_cast<double>(a.total()));
+}
+
+struct CardState {
+    TrackingStatus status = TrackingStatus::NO_POSE;
+    TrackingStatusDetail detail = TrackingStatusDetail::NONE;
+    bool live = false;  // followed by optical flow
+    cv::Matx33d h;      // card pixels -> frame pixels
+    std::vector<cv::Point2f> cardPts, framePts;
+    int seeded = 0;
+    int sinceVerify = 0;
+    int sinceSeed = 0;
+    int inliers = 0;
+    double lostTime = 0;
+    double lastTime = 0;
+    double motion = 0;
+    Quad raw{}, smooth{};
+    glm::mat4 pose{1.0f};
+    std::array<OneEuroFilter, 8> filters;
+};
+
+}  // namespace
+
+struct ImageTracker::Impl {
+    cv::Ptr<cv::ORB> orb;
+    DescriptorIndex index;
+    std::vector<int> entryCard, entryKeypoint;
+    std::vector<std::vector<DescriptorMatch>> found;
+    cv::Mat layout;                  // mean thumbnail of the deck (CV_32F)
+    std::vector<cv::Mat> residuals;  // each card's thumbnail minus the layout
+    CameraIntrinsics camera;
+    bool cameraSet = false;
+    std::vector<CardState> states;
+    std::vector<cv::Mat> prevPyramid;
+    cv::Size frameSize;
+    std::int64_t frame = 0;
+    bool first = true;
+};
+
+ImageTracker::ImageTracker(CardDatabase database, TrackerSettings settings)
+    : database_(std::move(database)), settings_(settings), impl_(std::make_unique<Impl>()) {
+    impl_->states.resize(database_.Cards().size());
+    SetSettings(settings);
+    cv::Mat all;
+    for (std::size_t c = 0; c < database_.Cards().size(); ++c) {
+        const auto& card = database_.Cards()[c];
+        if (card.descriptors.empty()) continue;
+        all.push_back(card.descriptors);
+        for (int k = 0; k < card.descriptors.rows; ++k) {
+            impl_->entryCard.push_back(static_cast<int>(c));
+            impl_->entryKeypoint.push_back(k);
+        }
+    }
+    impl_->index.Build(all);
+    const auto& deck = database_.Cards();
+    if (!deck.empty()) {
+        impl_->layout =
+            cv::Mat::zeros(CardDatabase::kThumbHeight, CardDatabase::kThumbWidth, CV_32F);
+        for (auto& c : deck) cv::accumulate(c.thumbnail, impl_->layout);
+        impl_->layout /= static_cast<double>(deck.size());
+        for (auto& c : deck) {
+            cv::Mat r;
+            c.thumbnail.convertTo(r, CV_32F);
+            impl_->residuals.push_back(r - impl_->layout);
+        }
+    }
+}
+
+ImageTracker::~ImageTracker() = default;
+
+void ImageTracker::SetCamera(const CameraIntrinsics& camera) {
+    impl_->camera = camera;
+    impl_->cameraSet = true;
+}
+
+void ImageTracker::SetSettings(const TrackerSettings& s) {
+    settings_ = s;
+    impl_->orb = cv::ORB::create(s.frameFeatures, s.frameScaleFactor, s.frameLevels, 31, 0, 2,
+                                 cv::ORB::HARRIS_SCORE, 31, s.fastThreshold);
+    for (auto& st : impl_->states)
+        for (auto& f : st.filters) f = OneEuroFilter(s.smoothMinCutoffHz, s.smoothBeta);
+}
+
+TrackingStatus ImageTracker::Status(int card) const {
+    if (card < 0 || card >= static_cast<int>(impl_->states.size())) return TrackingStatus::NO_POSE;
+    return impl_->states[card].status;
+}
+
+TrackingStatusDetail ImageTracker::Detail(int card) const {
+    if (card < 0 || card >= static_cast<int>(impl_->states.size()))
+        return TrackingStatusDetail::NONE;
+    return impl_->states[card].detail;
+}
+
+std::vector<TrackerStatusChange> ImageTracker::PollStatusChanges() {
+    std::vector<TrackerStatusChange> out;
+    out.swap(changes_);
+    return out;
+}
+
+void ImageTracker::Reset() {
+    for (std::size_t i = 0; i < impl_->states.size(); ++i) {
+        auto& st = impl_->states[i];
+        if (st.status != TrackingStatus::NO_POSE) {
+            const auto& c = database_.Cards()[i];
+            changes_.push_back({static_cast<int>(i), c.name, c.number, st.status,
+                                TrackingStatus::NO_POSE, TrackingStatusDetail::NONE, impl_->frame});
+        }
+        st = CardState{};
+        for (auto& f : st.filters)
+            f = OneEuroFilter(settings_.smoothMinCutoffHz, settings_.smoothBeta);
+    }
+    impl_->prevPyramid.clear();
+    results_.clear();
+}
+
+namespace {
+
+struct Detection {
+    int card;
+    cv::Matx33d h;
+    int inliers;
+    Quad quad;
+};
+
+// Seeds optical-flow points inside the card's quad and remembers where they are on the card.
+void SeedPoints(CardState& st, const cv::Mat& gray, const cv::Size& cardSize, int count) {
+    st.cardPts.clear();
+    st.framePts.clear();
+    std::vector<cv::Point> poly;
+    for (auto& p : st.raw) poly.emplace_back(cvRound(p.x), cvRound(p.y));
+    cv::Rect box = cv::boundingRect(poly) & cv::Rect(0, 0, gray.cols, gray.rows);
+    if (box.width < 8 || box.height < 8) return;
+    cv::Mat mask = cv::Mat::zeros(box.size(), CV_8U);
+    std::vector<cv::Point> local;
+    for (auto& p : poly) local.emplace_back(p.x - box.x, p.y - box.y);
+    cv::fillConvexPoly(mask, local, 255);
+    cv::erode(mask, mask, cv::Mat(), {-1, -1}, 3);
+    std::vector<cv::Point2f> pts;
+    cv::goodFeaturesToTrack(gray(box), pts, count, 0.01, std::max(4.0, box.width / 40.0), mask, 5);
+    if (pts.empty()) return;
+    for (auto& p : pts) p += cv::Point2f(static_cast<float>(box.x), static_cast<float>(box.y));
+    std::vector<cv::Point2f> onCard;
+    cv::perspectiveTransform(pts, onCard, cv::Mat(st.h.inv()));
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const auto& c = onCard[i];
+        if (c.x < 0 || c.y < 0 || c.x > cardSize.width || c.y > cardSize.height) continue;
+        st.framePts.push_back(pts[i]);
+        st.cardPts.push_back(c);
+    }
+    st.seeded = static_cast<int>(st.framePts.size());
+    st.sinceSeed = 0;
+}
+
+// Frame keypoints bucketed by position, for matching near a predicted place.
+struct KeypointGrid {
+    static constexpr int kCell = 16;
+    int cols, rows;
+    std::vector<std::vector<int>> cells;
+    const std::vector<cv::KeyPoint>& kps;
+    KeypointGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size size)
+        : cols(size.width / kCell + 1),
+          rows(size.height / kCell + 1),
+          cells(cols * rows),
+          kps(keypoints) {
+        for (std::size_t k = 0; k < kps.size(); ++k) {
+            const int cx = std::clamp(static_cast<int>(kps[k].pt.x) / kCell, 0, cols - 1);
+            const int cy = std::clamp(static_cast<int>(kps[k].pt.y) / kCell, 0, rows - 1);
+            cells[cy * cols + cx].push_back(static_cast<int>(k));
+        }
+    }
+};
+
+// With a first homography, every card feature predicts where it should be in the frame;
+// matching only there finds many more correspondences spread over the whole card, which
+// pins the corners down far better than the first, ratio-tested set.
+void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps, const cv::Mat& desc,
+                  const KeypointGrid& grid, cv::Matx33d& h, int& inliers, float kRadius) {
+    constexpr int kMaxDistance = 60;
+    std::vector<int> bestFor(kps.size(), -1), bestDist(kps.size(), 1 << 30);
+    std::vector<cv::Point2f> src;
+    for (const auto& k : card.keypoints) src.push_back(k.pt);
+    std::vector<cv::Point2f> proj;
+    cv::perspectiveTransform(src, proj, cv::Mat(h));
+    for (std::size_t j = 0; j < proj.size(); ++j) {
+        const cv::Point2f p = proj[j];
+        const int cx = static_cast<int>(p.x) / KeypointGrid::kCell;
+        const int cy = static_cast<int>(p.y) / KeypointGrid::kCell;
+        if (p.x < 0 || p.y < 0 || cx >= grid.cols || cy >= grid.rows) continue;
+        int best = -1, bestD = kMaxDistance;
+        for (int y = std::max(0, cy - 1); y <= std::min(grid.rows - 1, cy + 1); ++y)
+            for (int x = std::max(0, cx - 1); x <= std::min(grid.cols - 1, cx + 1); ++x)
+                for (int k : grid.cells[y * grid.cols + x]) {
+                    const cv::Point2f d = kps[k].pt - p;
+                    if (d.x * d.x + d.y * d.y > kRadius * kRadius) continue;
+                    const int dist = DescriptorIndex::Distance(
+                        desc.ptr(k), card.descriptors.ptr(static_cast<int>(j)));
+                    if (dist < bestD) bestD = dist, best = k;
+                }
+        if (best >= 0 && bestD < bestDist[best])
+            bestDist[best] = bestD, bestFor[best] = static_cast<int>(j);
+    }
+    std::vector<cv::Point2f> a, b;
+    for (std::size_t k = 0; k < kps.size(); ++k)
+        if (bestFor[k] >= 0) a.push_back(src[bestFor[k]]), b.push_back(kps[k].pt);
+    if (static_cast<int>(a.size()) < inliers) return;
+    std::vector<uchar> inl;
+    cv::Mat hm = cv::findHomography(a, b, cv::RANSAC, 2.5, inl, 500, 0.995);
+    if (hm.empty()) return;
+    const int n = cv::countNonZero(inl);
+    if (n < inliers) return;
+    std::vector<cv::Point2f> a2, b2;
+    for (std::size_t k = 0; k < inl.size(); ++k)
+        if (inl[k]) a2.push_back(a[k]), b2.push_back(b[k]);
+    cv::Mat refined = cv::findHomography(a2, b2, 0);
+    h = cv::Matx33d(refined.empty() ? hm : refined);
+    inliers = n;
+}
+
+}  // namespace
+
+const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, double timeSeconds) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto& im = *impl_;
+    const auto& cards = database_.Cards();
+    const auto& s = settings_;
+    stats_ = {};
+
+    cv::Mat gray;
+    if (image.channels() == 3)
+        cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
+    else if (image.channels() == 4)
+        cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY);
+    else
+        gray = image;
+    if (gray.size() != im.frameSize) {
+        im.frameSize = gray.size();
+        im.prevPyramid.clear();
+        if (!im.cameraSet || im.camera.width != gray.cols || im.camera.height != gray.rows) {
+            im.camera = CameraIntrinsics::FromHorizontalFov(gray.cols, gray.rows);
+        }
+    }
+
+    std::vector<TrackingStatus> before(im.states.size());
+    for (std::size_t i = 0; i < im.states.size(); ++i) before[i] = im.states[i].status;
+    std::vector<bool> seenNow(im.states.size(), false);
+
+    // 1. Follow live cards from the previous frame.
+    const cv::Size lkWin(21, 21);
+    const int lkLevels = 3;
+    std::vector<cv::Mat> pyramid;
+    bool anyLive = false;
+    for (auto& st : im.states) anyLive = anyLive || st.live;
+    if (!s.detectOnly && anyLive && !im.prevPyramid.empty()) {
+        cv::buildOpticalFlowPyramid(gray, pyramid, lkWin, lkLevels);
+        for (std::size_t i = 0; i < im.states.size(); ++i) {
+            auto& st = im.states[i];
+            if (!st.live) continue;
+            bool ok = st.framePts.size() >= static_cast<std::size_t>(s.minTrackPoints);
+            std::vector<cv::Point2f> next, back;
+            std::vector<uchar> status, statusBack;
+            std::vector<float> err;
+            if (ok) {
+                cv::calcOpticalFlowPyrLK(im.prevPyramid, pyramid, st.framePts, next, status, err,
+                                         lkWin, lkLevels);
+                cv::calcOpticalFlowPyrLK(pyramid, im.prevPyramid, next, back, statusBack, err,
+                                         lkWin, lkLevels);
+                std::vector<cv::Point2f> cardKeep, frameKeep;
+                double motion = 0;
+                for (std::size_t k = 0; k < next.size(); ++k) {
+                    if (!status[k] || !statusBack[k]) continue;
+                    if (cv::norm(back[k] - st.framePts[k]) > 1.0) continue;
+                    cardKeep.push_back(st.cardPts[k]);
+                    frameKeep.push_back(next[k]);
+                    motion += cv::norm(next[k] - st.framePts[k]);
+                }
+                st.motion = frameKeep.empty() ? 1e9 : motion / frameKeep.size();
+                ok = frameKeep.size() >= static_cast<std::size_t>(s.minTrackPoints);
+                if (ok) {
+                    std::vector<uchar> inl;
+                    cv::Mat hm = cv::findHomography(cardKeep, frameKeep, cv::RANSAC, 3.0, inl);
+                    ok = !hm.empty();
+                    int n = ok ? cv::countNonZero(inl) : 0;
+                    ok = ok && n >= s.minTrackPoints && n >= 0.5 * frameKeep.size();
+                    if (ok) {
+                        std::vector<cv::Point2f> c2, f2;
+                        for (std::size_t k = 0; k < inl.size(); ++k)
+                            if (inl[k]) c2.push_back(cardKeep[k]), f2.push_back(frameKeep[k]);
+                        cv::Mat refined = cv::findHomography(c2, f2, 0);
+                        if (!refined.empty()) hm = refined;
+                        cv::Matx33d h(hm);
+                        Quad q = Project(h, CardCorners(cards[i].imageSize));
+                        ok = PlausibleQuad(q, gray.size(), s.minAreaFraction);
+                        if (ok) {
+                            st.h = h;
+                            st.raw = q;
+                            st.cardPts = std::move(c2);
+                            st.framePts = std::move(f2);
+                            st.inliers = n;
+                        }
+                    }
+                }
+            }
+            if (ok && ++st.sinceVerify >= s.verifyInterval) {
+                st.sinceVerify = 0;
+                cv::Mat thumb = CardDatabase::ThumbnailFromImage(gray, st.h, cards[i].imageSize);
+                ok = NormalisedCorrelation(thumb, cards[i].thumbnail) >= s.trackAppearance;
+            }
+            if (ok) {
+                ++st.sinceSeed;
+                if (st.framePts.size() < 0.6 * st.seeded || st.sinceSeed > 30)
+                    SeedPoints(st, gray, cards[i].imageSize, s.trackPoints);
+                seenNow[i] = true;
+                st.status = TrackingStatus::TRACKED;
+                st.detail = TrackingStatusDetail::NORMAL;
+                ++stats_.tracked;
+            } else {
+                st.live = false;
+            }
+        }
+    }
+
+    // 2. Look for cards that are not followed.
+    bool runDetect = s.detectOnly || !std::any_of(im.states.begin(), im.states.end(),
+                                                  [](auto& st) { return st.live; });
+    runDetect = runDetect || (s.detectInterval > 0 && im.frame % s.detectInterval == 0);
+    if (runDetect) {
+        stats_.detectionRan = true;
+        // Tracked cards are left out: their features would only be matched again.
+        cv::Mat mask;
+        for (auto& st : im.states) {
+            if (!st.live) continue;
+            if (mask.empty()) mask = cv::Mat(gray.size(), CV_8U, cv::Scalar(255));
+            std::vector<cv::Point> poly;
+            for (auto& p : st.raw) poly.emplace_back(cvRound(p.x), cvRound(p.y));
+            cv::fillConvexPoly(mask, poly, 0);
+        }
+        std::vector<cv::KeyPoint> kps;
+        cv::Mat desc;
+        const auto tf = std::chrono::steady_clock::now();
+        im.orb->detectAndCompute(gray, mask, kps, desc);
+        const auto tm = std::chrono::steady_clock::now();
+        stats_.featureMs = std::chrono::duration<double, std::milli>(tm - tf).count();
+        struct Pair {
+            cv::Point2f card, frame;
+            float angle;  // frame keypoint angle minus card keypoint angle, degrees
+        };
+        std::vector<std::vector<Pair>> perCard(cards.size());
+        if (!desc.empty() && kps.size() >= static_cast<std::size_t>(s.minMatches)) {
+            im.index.QueryAll(desc, 4, im.found);
+            for (int q = 0; q < desc.rows; ++q) {
+                const auto& m = im.found[q];
+                if (m.empty() || m[0].distance > s.maxDescriptorDistance) continue;
+                const int bestCard = im.entryCard[m[0].entry];
+                const auto& bestKp = cards[bestCard].keypoints[im.entryKeypoint[m[0].entry]];
+                // The same card point appears at several scales and views; the ratio test
+                // must compare with the nearest descriptor that is really somewhere else.
+                int second = -1;
+                for (std::size_t k = 1; k < m.size(); ++k) {
+                    const int oc = im.entryCard[m[k].entry];
+                    if (oc == bestCard &&
+                        cv::norm(cards[oc].keypoints[im.entryKeypoint[m[k].entry]].pt - bestKp.pt) <
+                            12.0)
+                        continue;
+                    second = m[k].distance;
+                    break;
+                }
+                if (second >= 0 && m[0].distance > s.ratio * second) continue;
+                if (second < 0 && m[0].distance > 0.75f * s.maxDescriptorDistance) continue;
+                if (im.states[bestCard].live) continue;
+                float da = kps[q].angle - bestKp.angle;
+                da = std::fmod(da + 720.0f, 360.0f);
+                perCard[bestCard].push_back({bestKp.pt, kps[q].pt, da});
+            }
+        }
+        // A real card turns all its features by about the same angle: keep the matches of
+        // the dominant turn (a 60 degree window), which removes most chance matches cheaply.
+        std::vector<std::pair<int, int>> candidates;  // (matches, card)
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            auto& pairs = perCard[i];
+            if (pairs.size() < static_cast<std::size_t>(s.minMatches)) continue;
+            int hist[18] = {};
+            for (auto& p : pairs) ++hist[static_cast<int>(p.angle / 20.0f) % 18];
+            int bestBin = 0, bestCount = -1;
+            for (int b = 0; b < 18; ++b) {
+                const int c3 = hist[(b + 17) % 18] + hist[b] + hist[(b + 1) % 18];
+                if (c3 > bestCount) bestCount = c3, bestBin = b;
+            }
+            std::vector<Pair> kept;
+            for (auto& p : pairs) {
+                const int b = static_cast<int>(p.angle / 20.0f) % 18;
+                const int d = std::min((b - bestBin + 18) % 18, (bestBin - b + 18) % 18);
+                if (d <= 1) kept.push_back(p);
+            }
+            pairs.swap(kept);
+            if (pairs.size() >= static_cast<std::size_t>(s.minMatches))
+                candidates.emplace_back(static_cast<int>(pairs.size()), static_cast<int>(i));
+        }
+        std::sort(candidates.rbegin(), candidates.rend());
+        const auto tv = std::chrono::steady_clock::now();
+        KeypointGrid grid(kps, gray.size());
+        stats_.matchMs = std::chrono::duration<double, std::milli>(tv - tm).count();
+        if (candidates.size() > static_cast<std::size_t>(s.maxCandidates))
+            candidates.resize(s.maxCandidates);
+
+        for (auto& [matchCount, ci] : candidates) {
+            const std::size_t i = static_cast<std::size_t>(ci);
+            int inlierCount = 0;
+            double own = 0, rival = 0;
+            auto log = [&](const char* why) {
+                if (!s.logCandidates) return;
+                char buf[200];
+                std::snprintf(buf, sizeof buf,
+                              "Tracker: %s %s matches=%d inliers=%d identity=%.2f/%.2f",
+                              cards[i].name.c_str(), why, matchCount, inlierCount, own, rival);
+                Log::Info(buf);
+            };
+            auto& pairs = perCard[i];
+            std::vector<cv::Point2f> src, dst;
+            for (auto& p : pairs) src.push_back(p.card), dst.push_back(p.frame);
+            std::vector<uchar> inl;
+            // Frame to card direction keeps the threshold in frame pixels.
+            cv::Mat hm = cv::findHomography(src, dst, cv::RANSAC, s.ransacPixels, inl,
+                                            s.ransacIterations, 0.995);
+            if (hm.empty()) {
+                log("no homography");
+                continue;
+            }
+            const int n = cv::countNonZero(inl);
+            inlierCount = n;
+            if (n < s.minInliers || n < s.minInlierRatio * pairs.size()) {
+                log("too few inliers");
+                continue;
+            }
+            std::vector<cv::Point2f> si, di;
+            for (std::size_t k = 0; k < inl.size(); ++k)
+                if (inl[k]) si.push_back(src[k]), di.push_back(dst[k]);
+            cv::Mat refined = cv::findHomography(si, di, 0);
+            if (!refined.empty()) hm = refined;
+            cv::Matx33d h(hm);
+            // Twice: the second pass starts from a homography that already fits the whole card,
+            // which matters for large cards where the first guess is off at the far side.
+            int n2 = n;
+            GuidedRefine(cards[i], kps, desc, grid, h, n2, 8.0f);
+            if (n2 >= s.minVerifiedInliers) GuidedRefine(cards[i], kps, desc, grid, h, n2, 4.0f);
+            Quad q = Project(h, CardCorners(cards[i].imageSize));
+            inlierCount = n2;
+            if (n2 < s.minVerifiedInliers) {
+                log("too few inliers near the predicted places");
+                continue;
+            }
+            if (!PlausibleQuad(q, gray.size(), s.minAreaFraction)) {
+                log("implausible shape");
+                continue;
+            }
+            cv::Mat thumb = CardDatabase::ThumbnailFromImage(gray, h, cards[i].imageSize);
+            const double ncc = NormalisedCorrelation(thumb, cards[i].thumbnail);
+            own = ncc;
+            if (ncc < s.minAppearance) {
+                log("does not look like the card");
+                continue;
+            }
+            // All cards share their layout (border, panels); the printed texture must look
+            // more like this card than like any other, by a clear margin.
+            // Compare what is left after taking the shared layout away.
+            cv::Mat residual;
+            thumb.convertTo(residual, CV_32F);
+            residual -= im.layout;
+            own = CorrelationF(residual, im.residuals[i]);
+            rival = -1;
+            for (std::size_t o = 0; o < cards.size(); ++o)
+                if (o != i) rival = std::max(rival, CorrelationF(residual, im.residuals[o]));
+            if (n2 < s.identityCheckBelow && own - rival < s.minIdentityMargin) {
+                log("looks like another card");
+                continue;
+            }
+            log("verified");
+
+            auto& st = im.states[i];
+            const bool wasVisible = before[i] != TrackingStatus::NO_POSE;
+            st.h = h;
+            st.raw = q;
+            st.inliers = n2;
+            st.sinceVerify = 0;
+            if (!s.detectOnly) {
+                st.live = true;
+                SeedPoints(st, gray, cards[i].imageSize, s.trackPoints);
+                if (st.framePts.size() < static_cast<std::size_t>(s.minTrackPoints))
+                    st.live = false;
+            }
+            // Coming back during the hold keeps the filter; a fresh find starts it anew.
+            if (!wasVisible || s.detectOnly)
+                for (auto& f : st.filters) f.Reset();
+            st.status = TrackingStatus::DETECTED;
+            st.detail = TrackingStatusDetail::INITIALIZING;
+            seenNow[i] = true;
+            ++stats_.detected;
+        }
+    }
+
+    if (stats_.detectionRan)
+        stats_.verifyMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count() -
+            stats_.featureMs - stats_.matchMs;
+
+    // 3. Statuses, hold, smoothing and pose.
+    results_.clear();
+    for (std::size_t i = 0; i < im.states.size(); ++i) {
+        auto& st = im.states[i];
+        const auto& c = cards[i];
+        if (!seenNow[i]) {
+            if (s.detectOnly || st.status == TrackingStatus::NO_POSE) {
+                st.status = TrackingStatus::NO_POSE;
+                st.detail = TrackingStatusDetail::NONE;
+            } else if (st.status != TrackingStatus::EXTENDED_TRACKED) {
+                st.status = TrackingStatus::EXTENDED_TRACKED;
+                st.detail = NearBorder(st.raw, gray.size()) ? TrackingStatusDetail::OUT_OF_VIEW
+                            : st.motion > 20.0              ? TrackingStatusDetail::EXCESSIVE_MOTION
+                                                            : TrackingStatusDetail::NONE;
+                st.lostTime = timeSeconds;
+            } else if (timeSeconds - st.lostTime >= s.extendedHoldSeconds) {
+                st.status = TrackingStatus::NO_POSE;
+                st.detail = TrackingStatusDetail::NONE;
+                for (auto& f : st.filters) f.Reset();
+            }
+        } else {
+            const double dt = st.filters[0].Primed() ? timeSeconds - st.lastTime : 0.0;
+            for (int k = 0; k < 4; ++k) {
+                if (s.detectOnly) {
+                    st.smooth[k] = st.raw[k];
+                    continue;
+                }
+                st.smooth[k].x = static_cast<float>(st.filters[2 * k].Filter(st.raw[k].x, dt));
+                st.smooth[k].y = static_cast<float>(st.filters[2 * k + 1].Filter(st.raw[k].y, dt));
+            }
+            st.lastTime = timeSeconds;
+            glm::mat4 pose;
+            if (PoseFromCorners(st.smooth, c.imageSize, im.camera, pose)) st.pose = pose;
+            const bool fewInliers =
+                st.inliers < s.goodInliers && st.status == TrackingStatus::DETECTED;
+            const bool fewPoints =
+                st.status == TrackingStatus::TRACKED && st.inliers < 2 * s.minTrackPoints;
+            if (fewInliers || fewPoints) {
+                st.status = TrackingStatus::LIMITED;
+                st.detail = TrackingStatusDetail::INSUFFICIENT_FEATURES;
+            } else if (ViewAngleDegrees(st.pose) > s.limitedAngleDegrees) {
+                st.status = TrackingStatus::LIMITED;
+                st.detail = TrackingStatusDetail::EXTREME_ANGLE;
+            }
+        }
+        if (st.status == TrackingStatus::NO_POSE) continue;
+        TrackedCard out;
+        out.card = static_cast<int>(i);
+        out.name = c.name;
+        out.number = c.number;
+        out.edition = c.edition;
+        out.status = st.status;
+        out.detail = st.detail;
+        for (int k = 0; k < 4; ++k) out.corners[k] = {st.smooth[k].x, st.smooth[k].y};
+        out.pose = st.pose;
+        out.inliers = st.inliers;
+        results_.push_back(std::move(out));
+    }
+
+    for (std::size_t i = 0; i < im.states.size(); ++i) {
+        const auto& st = im.states[i];
+        if (im.first || st.status != before[i]) {
+            changes_.push_back({static_cast<int>(i), cards[i].name, cards[i].number,
+                                im.first ? TrackingStatus::NO_POSE : before[i], st.status,
+                                st.detail, im.frame});
+        }
+    }
+    im.first = false;
+
+    if (!s.detectOnly) {
+        bool live = false;
+        for (auto& st : im.states) live = live || st.live;
+        if (live) {
+            if (pyramid.empty()) cv::buildOpticalFlowPyramid(gray, pyramid, lkWin, lkLevels);
+            im.prevPyramid = std::move(pyramid);
+        } else {
+            im.prevPyramid.clear();
+        }
+    }
+    ++im.frame;
+    stats_.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return results_;
+}
+
+}  // namespace zv

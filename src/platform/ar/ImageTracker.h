@@ -1,0 +1,121 @@
+#pragma once
+// Finds the deck's cards in camera frames and follows them: detection (ORB features matched
+// against the card database, RANSAC homography, shape and appearance checks), then cheap
+// frame-to-frame tracking (pyramidal optical flow + homography), re-detection when tracking
+// fails, smoothing of the corners, pose by PnP in the engine's camera convention.
+//
+// Single-threaded: call Process on the main thread; PollStatusChanges returns every status
+// change in the order it happened.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <opencv2/core.hpp>
+
+#include "platform/ar/CameraSource.h"
+#include "platform/ar/CardDatabase.h"
+#include "platform/ar/TrackingStatus.h"
+
+namespace zv {
+
+struct TrackerSettings {
+    bool detectOnly = false;           // every frame from scratch: no tracking, hold or smoothing
+    double extendedHoldSeconds = 1.0;  // EXTENDED_TRACKED lasts this long after a card is lost
+    int detectInterval = 5;            // while cards are tracked, look for new ones every N frames
+    int frameFeatures = 1000;          // ORB features per frame
+    int frameLevels = 4;
+    float frameScaleFactor = 1.3f;
+    int fastThreshold = 12;
+    float ratio = 0.8f;  // nearest / second-nearest descriptor distance
+    int maxDescriptorDistance = 70;
+    int minMatches = 7;           // a candidate card needs this many matches...
+    int minInliers = 7;           // ...and first inliers
+    int minVerifiedInliers = 20;  // after matching near the predicted places; below: not a card
+    int goodInliers = 40;         // below: LIMITED
+    int identityCheckBelow = 80;  // fewer verified inliers: the texture must name the card
+    double minInlierRatio = 0.3;
+    double ransacPixels = 5.0;
+    int ransacIterations = 800;
+    int maxCandidates = 6;            // cards verified per frame, most matches first
+    double minAppearance = 0.4;       // correlation of the card's thumbnail with the frame
+    double minIdentityMargin = 0.03;  // over the most similar other card
+    double trackAppearance = 0.3;     // while tracking (checked every verifyInterval frames)
+    int verifyInterval = 10;
+    double limitedAngleDegrees = 70.0;  // beyond: LIMITED
+    double minAreaFraction = 0.004;
+    int trackPoints = 80;
+    int minTrackPoints = 10;
+    double smoothMinCutoffHz = 1.5;  // One Euro filter on the corners
+    double smoothBeta = 0.3;
+    bool logCandidates = false;  // one log line per verified or rejected candidate
+};
+
+struct TrackedCard {
+    int card = -1;  // index in the database
+    std::string name;
+    int number = 0;  // 1..10, 0 for the puzzle card
+    int edition = 0;
+    TrackingStatus status = TrackingStatus::NO_POSE;
+    TrackingStatusDetail detail = TrackingStatusDetail::NONE;
+    std::array<glm::vec2, 4> corners{};  // pixels: top-left, top-right, bottom-right, bottom-left
+    glm::mat4 pose{1.0f};                // card -> camera, engine convention, card width 1
+    int inliers = 0;
+};
+
+struct TrackerStatusChange {
+    int card = -1;
+    std::string name;
+    int number = 0;
+    TrackingStatus previous = TrackingStatus::NO_POSE;
+    TrackingStatus current = TrackingStatus::NO_POSE;
+    TrackingStatusDetail detail = TrackingStatusDetail::NONE;
+    std::int64_t frame = 0;
+};
+
+struct TrackerFrameStats {
+    bool detectionRan = false;
+    int tracked = 0;   // cards followed by optical flow this frame
+    int detected = 0;  // cards found from scratch this frame
+    double milliseconds = 0;
+    double featureMs = 0, matchMs = 0, verifyMs = 0;  // parts of detection
+};
+
+class ImageTracker {
+  public:
+    explicit ImageTracker(CardDatabase database, TrackerSettings settings = {});
+    ~ImageTracker();
+    ImageTracker(const ImageTracker&) = delete;
+    ImageTracker& operator=(const ImageTracker&) = delete;
+
+    void SetCamera(const CameraIntrinsics& camera);
+    const TrackerSettings& Settings() const { return settings_; }
+    void SetSettings(const TrackerSettings& settings);
+    const CardDatabase& Database() const { return database_; }
+
+    // One camera frame (BGR or grey). Returns the cards with a status other than NO_POSE.
+    const std::vector<TrackedCard>& Process(const cv::Mat& image, double timeSeconds);
+    const std::vector<TrackedCard>& Results() const { return results_; }
+    TrackingStatus Status(int card) const;
+    TrackingStatusDetail Detail(int card) const;
+    // Changes since the last poll, oldest first. The first frame reports every card once
+    // (NO_POSE -> its status) so listeners can settle their initial state.
+    std::vector<TrackerStatusChange> PollStatusChanges();
+    const TrackerFrameStats& LastStats() const { return stats_; }
+    // Forget every card (e.g. the camera changed).
+    void Reset();
+
+  private:
+    struct Impl;
+    CardDatabase database_;
+    TrackerSettings settings_;
+    std::unique_ptr<Impl> impl_;
+    std::vector<TrackedCard> results_;
+    std::vector<TrackerStatusChange> changes_;
+    TrackerFrameStats stats_;
+};
+
+}  // namespace zv

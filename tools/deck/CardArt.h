@@ -1,0 +1,26 @@
+#pragma once
+// Drawing of the cards with cairo. Cards are laid out in a 600 x 800 unit box; the caller
+// scales the cairo context to the output (PNG pixels or PDF points).
+#include <cstdint>
+#include <string>
+
+#include <cairo.h>
+
+namespace zv::deck {
+
+constexpr double kCardWidth = 600;
+constexpr double kCardHeight = 800;
+
+struct CardSpec {
+    std::string name;  // file stem: target1_03, target2_03, puzzle
+    int number = 0;    // 0 = puzzle card
+    int edition = 1;
+    std::uint32_t seed = 1;
+};
+
+// fontFace: a cairo font face with Latin digits and Hebrew letters.
+void DrawCard(cairo_t* cr, const CardSpec& card, cairo_font_face_t* fontFace);
+// The Hebrew word for 1..10 in visual (left-to-right display) order.
+std::string HebrewNumberVisual(int number);
+
+}  // namespace zv::deck
