@@ -23,6 +23,8 @@ A number-card learning app for young children.
   --assets DIR          extra asset folder searched first
   --camera SOURCE       scripted | virtual | webcam index (0) | image folder | video file
                         (default: the first webcam, else the virtual camera)
+  --pack-server URL     fetch the sound packs from URL/<code>_audio.0 (also $ZIVREL_PACK_SERVER)
+  --offline             behave as if no network could be reached
   --seed N              seed the random generator (tests; the app never does)
   --script FILE         drive the app with an automation script
   --log FILE            also write the debug log to FILE
@@ -90,6 +92,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             ok = value(o.camera);
         else if (a == "--tour-dir")
             ok = value(o.tourDir);
+        else if (a == "--pack-server")
+            ok = value(o.packServer);
+        else if (a == "--offline")
+            o.offline = true;
         else {
             error = "unknown option \"" + a + "\"";
             ok = false;

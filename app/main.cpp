@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Options.h"
+#include "content/AssetDownloader.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
@@ -18,6 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
+#include "platform/net/Reachability.h"
 #include "platform/scene/SceneManager.h"
 
 namespace {
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
     if (!opts->configDir.empty()) zv::Paths::SetConfigDir(opts->configDir);
     if (!opts->assetsDir.empty()) zv::Paths::AddAssetRoot(opts->assetsDir);
     if (opts->seed) zv::Random::Seed(*opts->seed);
+    if (!opts->packServer.empty()) zivrel::AssetDownloader::PackServerOverride() = opts->packServer;
+    if (opts->offline) zv::SetForceOffline(true);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 

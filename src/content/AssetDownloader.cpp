@@ -40,6 +40,11 @@ std::string AssetDownloader::ResolveUrl(const std::string& uri) {
                 : "file:///missing/" + uri.substr(6);
 }
 
+std::chrono::milliseconds& AssetDownloader::StallTimeout() {
+    static std::chrono::milliseconds timeout{20'000};
+    return timeout;
+}
+
 void AssetDownloader::OnCreate() {
     if (Instance) return;  // a later copy (start-up scene loaded again) neither registers nor stays
     Instance = this;
@@ -99,7 +104,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
         // a half file where a stored pack belongs.
         options.usePartFile = true;
         options.connectTimeout = std::chrono::milliseconds(10'000);
-        options.stallTimeout = std::chrono::milliseconds(20'000);
+        options.stallTimeout = StallTimeout();
         if (!request->Start(url, path, options)) zv::Log::Error("download could not start: " + url);
         auto finished = [request] { return request->IsDone(); };
         co_await zv::Until(finished);

@@ -1,6 +1,7 @@
 #pragma once
 // Downloads (or finds) a language's sound pack in the data folder, installs it as that
 // language's audio catalogue object, and reports back to the scene it runs in.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ class AssetDownloader : public zv::Component {
     static std::string& PackServerOverride();
     // Turns "asset:packs/en_audio.0" into a file URL of the pack shipped with the app.
     static std::string ResolveUrl(const std::string& uri);
+    // A download that receives nothing for this long fails (wall-clock time).
+    static std::chrono::milliseconds& StallTimeout();
 
     void OnCreate() override;
     void OnDestroy() override;

@@ -23,7 +23,7 @@
 namespace fs = std::filesystem;
 
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         zv::Log::SetStderr(false);
         zv::Log::ClearHistory();
@@ -46,8 +46,7 @@ protected:
     void Run() {
         Stop();
         engine_ = std::make_unique<zv::Engine>();
-        services_ = std::make_unique<zv::AppServices>(*engine_,
-                                                      zv::AppServicesOptions{});
+        services_ = std::make_unique<zv::AppServices>(*engine_, zv::AppServicesOptions{});
         ASSERT_TRUE(engine_->Scenes().Load("Startup"));
         engine_->RunFrame();
     }
@@ -154,6 +153,7 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
     server.ServeFolder(fs::path(BuiltPack("en")).parent_path());
     ASSERT_TRUE(server.Start());
     zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    zivrel::AssetDownloader::StallTimeout() = std::chrono::milliseconds(700);
     // A pack without the catalogue asset: the Hebrew pack served under the English name.
     std::ifstream hb(BuiltPack("hb"), std::ios::binary);
     const std::string hebrew((std::istreambuf_iterator<char>(hb)), {});
@@ -167,8 +167,12 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
     const Case cases[] = {
         {"404", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::NotFound()); }, "404"},
         {"500", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::ServerError()); }, "500"},
-        {"dropped", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::DropAfter(1000)); }, ""},
-        {"truncated", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::TruncateAfter(5000)); }, ""},
+        {"dropped", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::DropAfter(1000)); },
+         ""},
+        {"stalled",
+         [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::StallAfter(2000, 5)); }, ""},
+        {"truncated",
+         [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::TruncateAfter(5000)); }, ""},
         {"corrupt", [&] { server.Serve("/en_audio.0", std::string(300000, 'z')); },
          "Failed to load AssetBundle!"},
         {"no catalogue", [&] { server.Serve("/en_audio.0", hebrew); }, "Failed to load prefabe!"},
@@ -200,4 +204,16 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
         EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 1);
         EXPECT_EQ(Catalogues(), 1u);
     }
+}
+
+TEST_F(StartupTest, RefusedConnectionShowsTheErrorAndNothingIsInstalled) {
+    zivrel::AssetDownloader::PackServerOverride() =
+        zv::test::TestHttpServer::RefusedUrl("/").substr(
+            0, zv::test::TestHttpServer::RefusedUrl("/").size() - 1);
+    Run();
+    ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait 1\n"), 0);
+    EXPECT_TRUE(Active("Canvas/Panel_Error"));
+    EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 0);
+    EXPECT_FALSE(fs::exists(Pack("en")));
+    EXPECT_EQ(Scene(), "Startup");
 }
