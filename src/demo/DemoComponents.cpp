@@ -77,3 +77,64 @@ class DemoClock : public zv::Component {
 ZV_REGISTER(DemoClock, ZV_FIELD(every) ZV_FIELD(watched) ZV_OP(Report))
 
 }  // namespace zivrel
+
+#include "platform/ui/Image.h"
+#include "platform/ui/PanelAnimator.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiTypes.h"
+
+namespace zivrel {
+
+// The demo's controls: a button that opens and closes a panel, a slider that fills a bar, a
+// dropdown that says what was picked, and a picture made at run time.
+class DemoControls : public zv::Component {
+    ZV_COMPONENT(DemoControls)
+  public:
+    zv::Ref<zv::Text> status;
+    zv::Ref<zv::PanelAnimator> panel;
+    zv::Ref<zv::Image> bar;
+    zv::Ref<zv::RawImage> raw;
+    int taps = 0;
+
+    void Start() override {
+        if (auto* r = raw.Get()) {
+            auto pic = std::make_shared<zv::RgbaPicture>();
+            pic->width = pic->height = 64;
+            pic->pixels.resize(64 * 64 * 4);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    auto* p = &pic->pixels[static_cast<std::size_t>((y * 64 + x) * 4)];
+                    const bool check = ((x / 8) + (y / 8)) % 2 == 0;
+                    p[0] = check ? 255 : 120;
+                    p[1] = static_cast<std::uint8_t>(x * 4);
+                    p[2] = static_cast<std::uint8_t>(y * 4);
+                    p[3] = 255;
+                }
+            pic->version = 1;
+            r->texture.picture = pic;
+        }
+        OnSlide(0.5f);
+    }
+    void Toggle() {
+        ++taps;
+        if (auto* s = status.Get())
+            s->SetText("Tapped " + std::to_string(taps) + (taps == 1 ? " time" : " times"));
+        if (auto* p = panel.Get()) {
+            if (p->IsOpen())
+                p->Close();
+            else
+                p->Open();
+        }
+    }
+    void OnSlide(float v) {
+        if (auto* b = bar.Get()) b->SetFillAmount(v);
+    }
+    void OnPick(int index) {
+        static const char* kinds[] = {"apples", "stars", "ducks"};
+        if (auto* s = status.Get()) s->SetText(std::string("Picked ") + kinds[index % 3]);
+    }
+};
+ZV_REGISTER(DemoControls, ZV_FIELD(status) ZV_FIELD(panel) ZV_FIELD(bar) ZV_FIELD(raw) ZV_OP(Toggle)
+                              ZV_OP(OnSlide) ZV_OP(OnPick))
+
+}  // namespace zivrel

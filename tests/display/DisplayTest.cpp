@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 
 class DisplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         zv::Log::SetStderr(false);
         std::random_device rd;
@@ -30,7 +30,8 @@ protected:
         zv::AppServicesOptions o;
         o.display = true;
         services_ = std::make_unique<zv::AppServices>(*engine_, o);
-        ASSERT_NE(services_->Display(), nullptr) << "no headless GL (install Mesa: scripts/install-deps.sh)";
+        ASSERT_NE(services_->Display(), nullptr)
+            << "no headless GL (install Mesa: scripts/install-deps.sh)";
     }
     void TearDown() override {
         engine_.reset();
@@ -93,4 +94,21 @@ TEST_F(DisplayTest, AMeshInFrontOfTheCameraIsDrawnWhereItShouldBe) {
     EXPECT_GT(CountNear(b, {255, 0, 0}, 10, {700, 300, 1000, 420}), 3000);
     EXPECT_EQ(CountNear(b, {255, 0, 0}, 10, {0, 0, 640, 720}), 0);
     EXPECT_GT(CountNear(b, {0, 255, 0}, 10, {280, 250, 640, 470}), 1000);
+}
+
+TEST_F(DisplayTest, DemoSceneDrawsObjectsShapedTextAndTheTappedControl) {
+    ASSERT_TRUE(engine_->Scenes().Load("Demo"));
+    engine_->RunFrames(3);
+    zv::Bitmap before = Shot("demo-before.png");
+    EXPECT_EQ(CountNear(before, {0x3a, 0x6f, 0xd8}, 12, {820, 530, 1240, 690}), 0);  // panel closed
+    ASSERT_EQ(zv::Automation::RunText("tap Canvas/btnToggle\nwait 0.5\n"), 0);
+    zv::Bitmap after = Shot("demo-after.png");
+    // The panel the button opened, the pink ball in 3-D, the shaped Arabic lines (dark ink
+    // inside their box on the right).
+    EXPECT_GT(CountNear(after, {0x3a, 0x6f, 0xd8}, 12, {820, 530, 1240, 690}), 40000);
+    EXPECT_GT(CountNear(after, {0xe0, 0x45, 0x7b}, 60, {700, 230, 810, 340}), 2000);
+    EXPECT_GT(CountNear(after, {0x2b, 0x2b, 0x4a}, 40, {880, 210, 1240, 300}), 800);
+    auto dump = zv::Automation::Dump();
+    for (auto& o : dump["objects"])
+        if (o["path"] == "Canvas/Status") EXPECT_EQ(o["text"], "Tapped 1 time");
 }
