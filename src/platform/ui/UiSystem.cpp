@@ -131,7 +131,8 @@ UiSystem::UiSystem(Engine& engine, UiSystemOptions options) : engine_(engine), c
 }
 
 UiSystem::~UiSystem() {
-    engine_.RemoveSystem(this);
+    // The engine may be gone already (torn down first, so components could still call in).
+    if (Engine::Exists() && &Engine::Get() == &engine_) engine_.RemoveSystem(this);
     if (gCurrent == this) gCurrent = nullptr;
 }
 
