@@ -1,7 +1,10 @@
 // The real start-up scene, headless: first run, later runs, offline, faults of the pack server.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -216,4 +219,26 @@ TEST_F(StartupTest, RefusedConnectionShowsTheErrorAndNothingIsInstalled) {
     EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 0);
     EXPECT_FALSE(fs::exists(Pack("en")));
     EXPECT_EQ(Scene(), "Startup");
+}
+
+TEST(StartupContent, EveryLabelKeyOfTheScenesIsInAllSixTables) {
+    // No label may show "Localized text not found" in any language.
+    std::vector<std::string> keys;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& n) {
+        for (auto& c : n.value("components", nlohmann::json::array()))
+            if (c.value("type", "") == "LocalizedText") keys.push_back(c["key"]);
+        for (auto& ch : n.value("children", nlohmann::json::array())) walk(ch);
+    };
+    for (const char* scene : {"Startup", "Home"}) {
+        auto path = zv::Paths::FindAsset(std::string("scenes/") + scene + ".json");
+        ASSERT_TRUE(path) << scene;
+        for (auto& n : nlohmann::json::parse(*zv::Paths::ReadFile(*path))["nodes"]) walk(n);
+    }
+    ASSERT_FALSE(keys.empty());
+    for (const char* code : {"EN", "HB", "FR", "SP", "AR", "RU"}) {
+        auto path = zv::Paths::FindAsset(std::string("resources/Letter_") + code + ".txt");
+        ASSERT_TRUE(path) << code;
+        const auto table = nlohmann::json::parse(*zv::Paths::ReadFile(*path));
+        for (auto& k : keys) EXPECT_TRUE(table.contains(k)) << code << ": " << k;
+    }
 }
