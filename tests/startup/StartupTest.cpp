@@ -225,9 +225,11 @@ TEST(StartupContent, EveryLabelKeyOfTheScenesIsInAllSixTables) {
     // No label may show "Localized text not found" in any language.
     std::vector<std::string> keys;
     std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& n) {
-        for (auto& c : n.value("components", nlohmann::json::array()))
-            if (c.value("type", "") == "LocalizedText") keys.push_back(c["key"]);
-        for (auto& ch : n.value("children", nlohmann::json::array())) walk(ch);
+        if (n.contains("components"))
+            for (auto& c : n["components"])
+                if (c["type"] == "LocalizedText") keys.push_back(c["key"].get<std::string>());
+        if (n.contains("children"))
+            for (auto& ch : n["children"]) walk(ch);
     };
     for (const char* scene : {"Startup", "Home"}) {
         auto path = zv::Paths::FindAsset(std::string("scenes/") + scene + ".json");
