@@ -110,5 +110,7 @@ TEST_F(DisplayTest, DemoSceneDrawsObjectsShapedTextAndTheTappedControl) {
     EXPECT_GT(CountNear(after, {0x2b, 0x2b, 0x4a}, 40, {880, 210, 1240, 300}), 800);
     auto dump = zv::Automation::Dump();
     for (auto& o : dump["objects"])
-        if (o["path"] == "Canvas/Status") EXPECT_EQ(o["text"], "Tapped 1 time");
+        if (o["path"] == "Canvas/Status") {
+            EXPECT_EQ(o["text"], "Tapped 1 time");
+        }
 }

@@ -234,7 +234,8 @@ TEST(StartupContent, EveryLabelKeyOfTheScenesIsInAllSixTables) {
     for (const char* scene : {"Startup", "Home"}) {
         auto path = zv::Paths::FindAsset(std::string("scenes/") + scene + ".json");
         ASSERT_TRUE(path) << scene;
-        for (auto& n : nlohmann::json::parse(*zv::Paths::ReadFile(*path))["nodes"]) walk(n);
+        const auto doc = nlohmann::json::parse(*zv::Paths::ReadFile(*path));
+        for (auto& n : doc["nodes"]) walk(n);
     }
     ASSERT_FALSE(keys.empty());
     for (const char* code : {"EN", "HB", "FR", "SP", "AR", "RU"}) {
