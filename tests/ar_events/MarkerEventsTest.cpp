@@ -1,10 +1,13 @@
 #include "EngineFixture.h"
 #include "ar/ArCameraFixes.h"
 #include "ar/CustomTrackableEventHandler.h"
+#include "platform/appkit/AppServices.h"
 #include "platform/arscene/ArComponents.h"
 #include "platform/arscene/ArRuntime.h"
+#include "platform/arscene/LiveBackend.h"
 #include "platform/arscene/ScriptedBackend.h"
 #include "platform/automation/Automation.h"
+#include "platform/base/Paths.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Registry.h"
 #include "platform/scene/SceneManager.h"
@@ -163,4 +166,31 @@ TEST_F(MarkerEventsTest, AutofocusAfterStartAndOnEveryResume) {
     scripted->focusAccepted = false;
     ASSERT_EQ(zv::Automation::RunText("app pause\napp resume\n"), 0);
     EXPECT_TRUE(zv::Log::Contains("this device doesn't support auto focus"));
+}
+
+// The whole way: the virtual camera shows card 3 to the real tracker in the demo scene, and the
+// found event carries 3 (and no other card is seen).
+TEST(TrackerEndToEnd, VirtualCameraCardRaisesFoundWithItsNumber) {
+    zv::Log::SetStderr(false);
+    zv::Log::ClearHistory();
+    zv::Paths::ResetAssetRoots();  // the real deck and scenes
+    zv::Engine engine;
+    zv::AppServicesOptions options;
+    options.camera = "virtual";
+    zv::AppServices services(engine, options);
+    ASSERT_TRUE(static_cast<zv::LiveBackend&>(services.Ar().Backend()).Ok())
+        << "deck database missing";
+    ASSERT_TRUE(engine.Scenes().Load("Cards"));
+    engine.RunFrames(5);
+    ASSERT_EQ(zv::Automation::RunText("vcam show 3\n"), 0);
+    auto found3 = [&] {
+        return zv::Log::Contains("Card 3 found") || zv::Log::Contains("OnTrackingFoundCustom");
+    };
+    EXPECT_TRUE(engine.RunUntil(found3, 5.0));
+    ASSERT_EQ(zv::Automation::RunText("wait 1\n"), 0);
+    EXPECT_EQ(zv::Log::Count("OnTrackingFoundCustom"), 1u);  // only card 3, only once
+    EXPECT_TRUE(zv::Log::Contains("Trackable target1_03 TRACKED") ||
+                zv::Log::Contains("Trackable target1_03 DETECTED"));
+    ASSERT_EQ(zv::Automation::RunText("vcam hide 3\nwait 3\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("Trackable target1_03 NO_POSE"));
 }

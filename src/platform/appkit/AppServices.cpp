@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
+#include "platform/ar/VirtualCamera.h"
 #include "platform/arscene/ArRuntime.h"
 #include "platform/arscene/LiveBackend.h"
 #include "platform/arscene/ScriptedBackend.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
+#include "platform/base/Screen.h"
 #include "platform/base/Text.h"
 #include "platform/core/Camera.h"
 #include "platform/display/DisplaySystem.h"
+#include "platform/display/Renderers.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -23,6 +26,68 @@
 #include "platform/ui/UiSystem.h"
 
 namespace zv {
+
+namespace {
+
+// Keys and the mouse move the virtual camera's cards: 1-9 and 0 toggle cards 1-10, P the puzzle
+// card; the arrows move the card shown last, T and G tilt it, and while M is held it follows
+// the pointer (the pointer alone belongs to the UI and the 3-D objects).
+class VirtualCameraKeys : public System {
+  public:
+    explicit VirtualCameraKeys(Engine& engine) : engine_(engine) { engine_.AddSystem(this); }
+    ~VirtualCameraKeys() override {
+        if (Engine::Exists() && &Engine::Get() == &engine_) engine_.RemoveSystem(this);
+    }
+    void PreUpdate() override {
+        auto* rt = ArRuntime::Instance();
+        auto* live = rt ? dynamic_cast<LiveBackend*>(&rt->Backend()) : nullptr;
+        VirtualCamera* vc = live ? live->Virtual() : nullptr;
+        if (!vc) return;
+        for (int d = 0; d <= 9; ++d) {
+            const Key k = static_cast<Key>(static_cast<int>(Key::Digit0) + d);
+            if (!Input::KeyDown(k)) continue;
+            const int number = d == 0 ? 10 : d;
+            const std::string name =
+                (number < 10 ? "target1_0" : "target1_") + std::to_string(number);
+            Toggle(*vc, name);
+        }
+        if (Input::KeyDown(Key::P)) Toggle(*vc, "puzzle");
+        if (!last_.empty() && vc->IsShown(last_)) {
+            auto p = vc->Placement(last_);
+            if (p) {
+                double dx = 0, dy = 0, tilt = 0;
+                if (Input::KeyHeld(Key::Left)) dx -= 0.02;
+                if (Input::KeyHeld(Key::Right)) dx += 0.02;
+                if (Input::KeyHeld(Key::Up)) dy -= 0.02;
+                if (Input::KeyHeld(Key::Down)) dy += 0.02;
+                if (Input::KeyHeld(Key::T)) tilt += 1.0;
+                if (Input::KeyHeld(Key::G)) tilt -= 1.0;
+                if (dx != 0 || dy != 0 || tilt != 0)
+                    vc->MoveCard(last_, p->x + dx, p->y + dy, p->tiltDegrees + tilt);
+            }
+            if (Input::KeyHeld(Key::M)) {
+                const glm::vec2 pos = Input::PointerPosition();
+                const float sx = 640.0f / static_cast<float>(Screen::Width());
+                const float sy = 480.0f / static_cast<float>(Screen::Height());
+                vc->DragTo(pos.x * sx, (static_cast<float>(Screen::Height()) - pos.y) * sy);
+            }
+        }
+    }
+
+  private:
+    void Toggle(VirtualCamera& vc, const std::string& name) {
+        if (vc.IsShown(name)) {
+            vc.HideCard(name);
+        } else {
+            vc.ShowCard(name);
+            last_ = name;
+        }
+    }
+    Engine& engine_;
+    std::string last_;
+};
+
+}  // namespace
 
 std::unique_ptr<ArBackend> AppServices::MakeArBackend(std::string spec, bool headless) {
     if (spec.empty()) {
@@ -41,11 +106,13 @@ std::unique_ptr<ArBackend> AppServices::MakeArBackend(std::string spec, bool hea
 
 AppServices::AppServices(Engine& engine, const AppServicesOptions& options) : engine_(engine) {
     LinkInput();
+    LinkDisplay();  // the drawing components exist in scenes even without a window
     input_ = std::make_unique<InputSystem>(engine);
     physics_ = std::make_unique<PhysicsSystem>(engine);
     ui_ = std::make_unique<UiSystem>(engine);
     sound_ = std::make_unique<SoundEngine>(engine, options.headless);
     ar_ = std::make_unique<ArRuntime>(engine, MakeArBackend(options.camera, options.headless));
+    keys_ = std::make_unique<VirtualCameraKeys>(engine);
     UiSystem* ui = ui_.get();
     Input::SetUiHandler([ui](const PointerState& p) {
         UiPointer u;
@@ -79,6 +146,7 @@ AppServices::~AppServices() {
     window_.reset();
     Automation::Hooks() = AutomationHooks{};
     Input::SetUiHandler(nullptr);
+    keys_.reset();
     ar_.reset();
     sound_.reset();
     ui_.reset();

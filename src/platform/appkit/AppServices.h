@@ -53,6 +53,7 @@ class AppServices {
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<SoundEngine> sound_;
     std::unique_ptr<ArRuntime> ar_;
+    std::unique_ptr<System> keys_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<DisplaySystem> display_;

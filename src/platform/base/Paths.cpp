@@ -62,6 +62,11 @@ void Paths::SetAssetRoots(std::vector<std::string> roots) {
     s.rootsSet = true;
 }
 
+void Paths::ResetAssetRoots() {
+    std::lock_guard lock(State().mutex);
+    State().rootsSet = false;
+}
+
 void Paths::AddAssetRoot(const std::string& root, bool front) {
     auto roots = AssetRoots();
     if (front)

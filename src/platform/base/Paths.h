@@ -13,6 +13,7 @@ class Paths {
     // build, the source tree's assets/, the install dir. SetAssetRoots replaces them.
     static std::vector<std::string> AssetRoots();
     static void SetAssetRoots(std::vector<std::string> roots);
+    static void ResetAssetRoots();  // back to the defaults
     static void AddAssetRoot(const std::string& root, bool front = true);
     // First existing file for a path relative to an asset root.
     static std::optional<std::string> FindAsset(const std::string& relative);
