@@ -175,5 +175,4 @@ def write(name, scene):
 
 if __name__ == "__main__":
     write("Startup", startup())
-    write("Home", placeholder_home())
     sys.exit(0)

@@ -1,0 +1,404 @@
+#include "shell/GUIManager.h"
+
+#include <cmath>
+
+#include "content/LocalizedLabels.h"
+#include "content/Subtitles.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/core/Registry.h"
+#include "platform/input/Input.h"
+#include "platform/net/DesktopOpen.h"
+#include "platform/net/Reachability.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/sound/SoundEngine.h"
+#include "platform/text/ArabicShaper.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PanelAnimator.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "shell/GUIManagerState.h"
+#include "shell/Languages.h"
+#include "shell/LocalizationManager.h"
+
+namespace zivrel {
+
+GUIManager* GUIManager::Instance = nullptr;
+
+const char* ScreenNameText(ScreenName s) {
+    switch (s) {
+        case ScreenName::Panel_Home:
+            return "Panel_Home";
+        case ScreenName::Panel_NumberInfo:
+            return "Panel_NumberInfo";
+        case ScreenName::Panel_AccountInfo:
+            return "Panel_AccountInfo";
+        case ScreenName::Panel_PuzzleInfo:
+            return "Panel_PuzzleInfo";
+        case ScreenName::Panel_Settings:
+            return "Panel_Settings";
+        case ScreenName::Panel_Loading:
+            return "Panel_Loading";
+        case ScreenName::Panel_Exit:
+            return "Panel_Exit";
+    }
+    return "";
+}
+
+std::string& GUIManager::_CurrentLanguage() {
+    return GUIManagerState::_CurrentLanguage();
+}
+
+std::string& GUIManager::ConnectionTestOverride() {
+    static std::string url;
+    return url;
+}
+
+std::string& GUIManager::MarkerLinkOverride() {
+    static std::string link;
+    return link;
+}
+
+std::string GUIManager::Code() const {
+    return zv::Prefs::GetString("CurrentLanguage", "EN");
+}
+
+void GUIManager::OnCreate() {
+    zv::Time::SetVSync(false);
+    zv::Time::SetTargetFrameRate(50);
+    zv::Time::SetScreenSleep(false);
+    Instance = this;
+    InstallerHome::current = this;
+    for (auto& r : objScreens)
+        if (auto* n = r.Get()) dicScreens[n->name] = n;
+    _CurrentLanguage() = zv::Prefs::GetString("CurrentLanguage", "EN");
+    SetDropDown();
+    zv::Audio::PlayMusic("BackgroundMusic");
+}
+
+void GUIManager::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+    if (InstallerHome::current == this) InstallerHome::current = nullptr;
+}
+
+void GUIManager::Start() {
+    if (auto* dl = AssetDownloader::Instance) dl->imgProgress = imgProgressAssetsBundle;
+    SetSlider(zv::Prefs::GetFloat("Volume", 1.0f));
+}
+
+void GUIManager::Update() {
+    if (zv::Input::BackPressed()) {
+        zv::Log::Info(std::string("Value ") + zv::BoolText(disableBack));
+        if (disableBack) {
+            zv::Log::Info("Block");
+        } else {
+            zv::Log::Info("Unblock");
+            BtnBack();
+        }
+    }
+    if (async && !async->Failed() && async->Progress() * 100.0f > 5.0f)
+        if (auto* img = imgProgress.Get()) img->SetFillAmount(async->Progress());
+}
+
+void GUIManager::OpenPanel(const std::string& name, bool open) {
+    auto it = dicScreens.find(name);
+    zv::Node* panel = it == dicScreens.end() ? nullptr : it->second.Get();
+    if (!panel) return;
+    if (auto* anim = panel->GetComponent<zv::PanelAnimator>()) {
+        if (open)
+            anim->Open();
+        else
+            anim->Close();
+    } else {
+        panel->SetActive(open);
+    }
+}
+
+void GUIManager::ScreenController(ScreenName panel, int code) {
+    if (code == 1) {
+        _currentScreen = panel;
+        OpenPanel(ScreenNameText(panel), true);
+    } else if (code == 0) {
+        OpenPanel(ScreenNameText(panel), false);
+    }
+}
+
+void GUIManager::Narrate(const std::string& id) {
+    zv::Audio::StopMusic();
+    zv::Audio::Play(id);
+    if (SubTitleManager::Instance) SubTitleManager::Instance->PlaySubTitle(id);
+    const auto playing = zv::Audio::Playing();
+    // Music again once the narration is over; with nothing playing it stays off.
+    if (!playing.empty())
+        zv::Audio::PlayMusic("BackgroundMusic", 1.0f, playing.front()->ClipLength(), 0.0);
+}
+
+void GUIManager::BtnAction(std::string action) {
+    if (SubTitleManager::Instance) SubTitleManager::Instance->StopSubTitle();
+    const std::string code = Code();
+    if (action == "btnNumber" || action == "btnAccount") {
+        const bool number = action == "btnNumber";
+        ScreenController(ScreenName::Panel_Home, 0);
+        ScreenController(number ? ScreenName::Panel_NumberInfo : ScreenName::Panel_AccountInfo, 1);
+        Narrate((number ? "NumberInfo-" : "AccountInfo-") + code);
+    } else if (action == "btnPuzzle") {
+        ScreenController(ScreenName::Panel_Home, 0);
+        ScreenController(ScreenName::Panel_PuzzleInfo, 1);
+        zv::Audio::StopMusic();
+    } else if (action == "btnSetting") {
+        ScreenController(ScreenName::Panel_Home, 0);
+        ScreenController(ScreenName::Panel_Settings, 1);
+    } else if (action == "btnExit") {
+        ScreenController(ScreenName::Panel_Exit, 1);
+    } else if (action == "btnStartNumber" || action == "btnStartAccount" ||
+               action == "btnStartPuzzle") {
+        ScreenController(ScreenName::Panel_Loading, 1);
+        const std::string scene = action == "btnStartNumber"    ? "Numbers"
+                                  : action == "btnStartAccount" ? "Account"
+                                                                : "Puzzle";
+        StartSequence("LoadScene", LoadScene(scene));
+    }
+}
+
+void GUIManager::BtnBack() {
+    if (SubTitleManager::Instance) SubTitleManager::Instance->StopSubTitle();
+    const std::string code = Code();
+    switch (_currentScreen) {
+        case ScreenName::Panel_Home:
+            ScreenController(ScreenName::Panel_Exit, 1);
+            break;
+        case ScreenName::Panel_NumberInfo:
+        case ScreenName::Panel_AccountInfo: {
+            const bool number = _currentScreen == ScreenName::Panel_NumberInfo;
+            zv::Audio::Stop((number ? "NumberInfo-" : "AccountInfo-") + code);
+            ScreenController(_currentScreen, 0);
+            ScreenController(ScreenName::Panel_Home, 1);
+            zv::Audio::PlayMusic("BackgroundMusic");
+            break;
+        }
+        case ScreenName::Panel_PuzzleInfo:
+            ScreenController(ScreenName::Panel_PuzzleInfo, 0);
+            ScreenController(ScreenName::Panel_Home, 1);
+            zv::Audio::PlayMusic("BackgroundMusic");
+            break;
+        case ScreenName::Panel_Settings:
+        case ScreenName::Panel_Exit:
+            ScreenController(_currentScreen, 0);
+            ScreenController(ScreenName::Panel_Home, 1);
+            break;
+        case ScreenName::Panel_Loading:
+            break;
+    }
+}
+
+zv::Sequence GUIManager::LoadScene(std::string scene) {
+    if (auto* img = imgProgress.Get()) img->SetFillAmount(0.0f);
+    co_await zv::Wait(0.5);
+    async = zv::Engine::Get().Scenes().LoadAsync(scene);
+}
+
+void GUIManager::BtnQuit() {
+    zv::Engine::Get().Quit();
+}
+
+void GUIManager::GetMarker() {
+    std::string link = MarkerLinkOverride().empty() ? markerLink : MarkerLinkOverride();
+    if (zv::StartsWith(link, "asset:")) {
+        auto path = zv::Paths::FindAsset(link.substr(6));
+        if (!path) {
+            zv::Log::Warning("the printable card deck is missing: " + link);
+            return;
+        }
+        link = *path;
+    }
+    zv::OpenWithDesktop(link);
+}
+
+// ------------------------------------------------------------------ settings
+
+namespace {
+std::string Percent(float v) {
+    return std::to_string(static_cast<int>(std::ceil(v * 100.0f - 1e-4f))) + "%";
+}
+}  // namespace
+
+void GUIManager::SetSlider(float value) {
+    if (auto* s = _volumeSlider.Get()) s->SetValueWithoutNotify(value);
+    if (auto* dl = AssetDownloader::Instance)
+        if (auto* m = dl->_Music.Get()) m->SetMasterVolume(value);
+    if (auto* t = txtVolume.Get()) t->SetText(Percent(value));
+    zv::Prefs::SetFloat("Volume", value);
+}
+
+void GUIManager::OnVolume(float value) {
+    if (auto* dl = AssetDownloader::Instance)
+        if (auto* m = dl->_Music.Get()) m->SetMasterVolume(value);
+    const float current = _volumeSlider ? _volumeSlider->GetValue() : value;
+    if (auto* t = txtVolume.Get()) t->SetText(Percent(current));
+    zv::Prefs::SetFloat("Volume", current);
+}
+
+void GUIManager::SetDropDown() {
+    auto* d = _DropDown.Get();
+    if (!d) return;
+    if (auto index = languages::IndexOf(_CurrentLanguage())) d->SetValue(*index);
+    d->SetOptionText(4, languages::ShapedArabicCaption());
+}
+
+void GUIManager::OnValueChange(int index) {
+    const std::string code = GetLanguage(index);
+    if (code == zv::Prefs::GetString("CurrentLanguage", "")) return;
+    lastChangeLanguage = code;
+    DialogBoxTextSet(code);
+    if (auto* d = dialogBox.Get()) d->SetActive(true);
+}
+
+std::string GUIManager::GetLanguage(int index) {
+    if (auto code = languages::CodeOf(index)) return *code;
+    return zv::Prefs::GetString("CurrentLanguage", "");
+}
+
+int GUIManager::GetLanguageIndex() {
+    return languages::IndexOf(zv::Prefs::GetString("CurrentLanguage", "")).value_or(0);
+}
+
+void GUIManager::DialogBoxTextSet(std::string code) {
+    auto* t = dialogBoxTxt.Get();
+    if (!t) return;
+    zv::ShapeOptions shaped;
+    shaped.keepDiacritics = true;
+    shaped.easternDigits = true;
+    if (code == "EN")
+        t->SetText("Are You Sure You Want To Download Additional Asset For English ?");
+    else if (code == "HB")
+        t->SetText(zv::ShapeArabic("? האם אתה בטוח שאתה רוצה להוריד נכס נוסף עבור עברית", shaped));
+    else if (code == "FR")
+        t->SetText(
+            "Êtes-vous sûr de vouloir télécharger un atout supplémentaire pour le français?");
+    else if (code == "SP")
+        t->SetText("¿Está seguro de querer descargar activos adicionales para el español?");
+    else if (code == "AR")
+        t->SetText(
+            zv::ShapeArabic("هل أنت متأكد أنك تريد تنزيل محتوى إضافي للغة العربية؟", shaped));
+    else if (code == "RU")
+        t->SetText("Вы уверены, что хотите загрузить дополнительные материалы для русского языка?");
+}
+
+bool GUIManager::HasConnection() {
+    const std::string url =
+        ConnectionTestOverride().empty() ? connectionTestUrl : ConnectionTestOverride();
+    return zv::OpenStream(
+        url, std::chrono::milliseconds(static_cast<long>(connectionTimeout * 1000.0f)));
+}
+
+void GUIManager::isDownloadingStart(bool confirmed) {
+    if (confirmed) {
+        const std::string path = languages::PackPath(lastChangeLanguage);
+        const bool online = HasConnection();  // always tried first
+        if (online || zv::Paths::FileExists(path)) {
+            if (auto* d = dialogBox.Get()) d->SetActive(false);
+            disableBack = true;
+            zv::Log::Info("Current Language " + _CurrentLanguage() + " Downloding language " +
+                          lastChangeLanguage);
+            if (auto* dl = AssetDownloader::Instance) dl->Load(lastChangeLanguage);
+            if (auto* bar = AssetDownloadBar.Get()) bar->SetActive(true);
+            return;
+        }
+        zv::Log::Info("No Intrnet");
+        if (auto* p = panelError.Get()) p->SetActive(true);
+    }
+    if (auto* d = dialogBox.Get()) d->SetActive(false);
+    if (auto* dd = _DropDown.Get()) dd->SetValue(GetLanguageIndex());
+}
+
+void GUIManager::chnageTextDynamic() {
+    for (auto* l : zv::Engine::Get().FindComponents<LanguageHandler>()) l->ChangeLanguage();
+}
+
+zv::Sequence GUIManager::ErrorOnOff() {
+    if (auto* p = panelError.Get()) p->SetActive(true);
+    co_await zv::Wait(errorShowSeconds);
+    if (auto* p = panelError.Get()) p->SetActive(false);
+}
+
+void GUIManager::HideDialogBox() {
+    if (auto* d = dialogBox.Get()) d->SetActive(false);
+}
+
+void GUIManager::HideAssetDownloadBar() {
+    if (auto* b = AssetDownloadBar.Get()) b->SetActive(false);
+}
+
+void GUIManager::StartErrorOnOff() {
+    StartSequence("ErrorOnOff", ErrorOnOff());
+}
+
+void GUIManager::destroyOldAudioController() {
+    const std::string oldName = _CurrentLanguage() + "_AudioController(Clone)";
+    for (zv::Scene* s : zv::Engine::Get().LiveScenes())
+        for (auto& r : s->Roots())
+            if (r->name == oldName) {
+                zv::Engine::Get().Destroy(r.get());
+                break;
+            }
+    zv::Prefs::SetString("CurrentLanguage", lastChangeLanguage);
+    _CurrentLanguage() = lastChangeLanguage;
+    if (UITextSubtitle::Instance) UITextSubtitle::Instance->ArabicSupportOn();
+}
+
+// ------------------------------------------------------------------ ToggleHandler
+
+void ToggleHandler::Start() {
+    StartSequence("Show", Show());
+}
+
+zv::Sequence ToggleHandler::Show() {
+    const bool on = zv::Prefs::GetInt("IsSubtitleOn", 0) == 1;
+    if (auto* k = knob.Get())
+        zv::Tween::MoveLocal(k, on ? glm::vec3(30, -3, 0) : glm::vec3(-30, -3, 0), 0.5);
+    co_await zv::Wait(0.1);
+    if (on) {
+        if (auto* n = On.Get()) n->SetActive(true);
+        if (auto* n = Off.Get()) n->SetActive(false);
+    } else {
+        if (auto* n = On.Get()) n->SetActive(false);
+        if (auto* n = Off.Get()) n->SetActive(true);
+    }
+}
+
+void ToggleHandler::OnTogglechange() {
+    const int next = zv::Prefs::GetInt("IsSubtitleOn") == 1 ? 0 : 1;
+    zv::Prefs::SetInt("IsSubtitleOn", next);
+    if (UITextSubtitle::Instance) UITextSubtitle::Instance->subtitleOn = next == 1;
+    zv::Log::Info(std::to_string(next));
+    StartSequence("Show", Show());
+}
+
+static const bool kScreenNames = zv::RegisterEnumNames<ScreenName>({{"Panel_Home", 0},
+                                                                    {"Panel_NumberInfo", 1},
+                                                                    {"Panel_AccountInfo", 2},
+                                                                    {"Panel_PuzzleInfo", 3},
+                                                                    {"Panel_Settings", 4},
+                                                                    {"Panel_Loading", 5},
+                                                                    {"Panel_Exit", 6}});
+
+ZV_REGISTER(GUIManager,
+            ZV_FIELD(objScreens) ZV_FIELD(txtVolume) ZV_FIELD(imgProgress)
+                ZV_FIELD(imgProgressAssetsBundle) ZV_FIELD(_volumeSlider) ZV_FIELD(_DropDown)
+                    ZV_FIELD(dialogBox) ZV_FIELD(dialogBoxTxt) ZV_FIELD(AssetDownloadBar)
+                        ZV_FIELD(panelError) ZV_FIELD(markerLink) ZV_FIELD(connectionTestUrl)
+                            ZV_FIELD(connectionTimeout) ZV_FIELD(errorShowSeconds) ZV_OP(BtnAction)
+                                ZV_OP(BtnBack) ZV_OP(LoadScene) ZV_OP(BtnQuit) ZV_OP(GetMarker)
+                                    ZV_OP(SetSlider) ZV_OP(OnVolume) ZV_OP(SetDropDown)
+                                        ZV_OP(OnValueChange) ZV_OP(isDownloadingStart)
+                                            ZV_OP(HasConnection) ZV_OP(chnageTextDynamic)
+                                                ZV_OP(ErrorOnOff) ZV_OP(DialogBoxTextSet))
+ZV_REGISTER(ToggleHandler,
+            ZV_FIELD(On) ZV_FIELD(Off) ZV_FIELD(knob) ZV_OP(Show) ZV_OP(OnTogglechange))
+
+}  // namespace zivrel

@@ -1,0 +1,117 @@
+#pragma once
+// The home scene's controller: its panels, the information narration, the loads of the
+// activity scenes, the back key, and the settings panel (volume, language, subtitles).
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/AssetDownloader.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Sequence.h"
+
+namespace zv {
+class Text;
+class Image;
+class Slider;
+class Dropdown;
+class SceneLoadOp;
+}  // namespace zv
+
+namespace zivrel {
+
+enum class ScreenName {
+    Panel_Home = 0,
+    Panel_NumberInfo = 1,
+    Panel_AccountInfo = 2,
+    Panel_PuzzleInfo = 3,
+    Panel_Settings = 4,
+    Panel_Loading = 5,
+    Panel_Exit = 6,
+};
+const char* ScreenNameText(ScreenName s);
+
+class GUIManager : public zv::Component, public InstallerHome {
+    ZV_COMPONENT(GUIManager)
+  public:
+    static GUIManager* Instance;
+    static std::string& _CurrentLanguage();
+
+    std::vector<zv::Ref<zv::Node>> objScreens;
+    std::map<std::string, zv::Ref<zv::Node>> dicScreens;
+    ScreenName _currentScreen = ScreenName::Panel_Home;
+    zv::Ref<zv::Text> txtVolume;
+    zv::Ref<zv::Image> imgProgress;
+    zv::Ref<zv::Image> imgProgressAssetsBundle;
+    std::shared_ptr<zv::SceneLoadOp> async;
+    zv::Ref<zv::Slider> _volumeSlider;
+    zv::Ref<zv::Dropdown> _DropDown;
+    zv::Ref<zv::Node> dialogBox;
+    zv::Ref<zv::Text> dialogBoxTxt;
+    zv::Ref<zv::Node> AssetDownloadBar;
+    std::string lastChangeLanguage;
+    zv::Ref<zv::Node> panelError;
+    bool disableBack = false;
+    // Settings of our own (scene data; flags may override).
+    std::string markerLink = "asset:deck/deck.pdf";
+    std::string connectionTestUrl = "http://www.example.com/";
+    float connectionTimeout = 3.0f;
+    float errorShowSeconds = 4.0f;
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void Start() override;
+    void Update() override;
+
+    void BtnAction(std::string action);
+    void BtnBack();
+    void ScreenController(ScreenName panel, int code);
+    zv::Sequence LoadScene(std::string scene);
+    void BtnQuit();
+    void GetMarker();
+
+    // Settings.
+    void SetSlider(float value);
+    void OnVolume(float value);
+    void SetDropDown();
+    void OnValueChange(int index);
+    std::string GetLanguage(int index);
+    int GetLanguageIndex();
+    void DialogBoxTextSet(std::string code);
+    void isDownloadingStart(bool confirmed);
+    bool HasConnection();
+    void chnageTextDynamic();
+    zv::Sequence ErrorOnOff();
+
+    // The installer's view of this controller.
+    void HideDialogBox() override;
+    void HideAssetDownloadBar() override;
+    void StartErrorOnOff() override;
+    bool SettingsIsCurrent() const override { return _currentScreen == ScreenName::Panel_Settings; }
+    void OpenHomePanel() override { ScreenController(ScreenName::Panel_Home, 1); }
+    void SetDisableBack(bool on) override { disableBack = on; }
+    void destroyOldAudioController() override;
+
+    static std::string& ConnectionTestOverride();  // --connection-test-url
+    static std::string& MarkerLinkOverride();      // --marker-link
+
+  private:
+    void OpenPanel(const std::string& name, bool open);
+    std::string Code() const;
+    void Narrate(const std::string& id);
+};
+
+// The subtitle switch of the settings panel.
+class ToggleHandler : public zv::Component {
+    ZV_COMPONENT(ToggleHandler)
+  public:
+    zv::Ref<zv::Node> On;
+    zv::Ref<zv::Node> Off;
+    zv::Ref<zv::Node> knob;
+    void Start() override;
+    zv::Sequence Show();
+    void OnTogglechange();
+};
+
+}  // namespace zivrel

@@ -1,0 +1,271 @@
+// The real home scene, headless: navigation, the back key, narration and music, the settings
+// panel and a language switch against a loopback pack server.
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "TestHttpServer.h"
+#include "content/AssetDownloader.h"
+#include "platform/appkit/AppServices.h"
+#include "platform/automation/Automation.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/net/Reachability.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/sound/SoundEngine.h"
+#include "platform/text/ArabicShaper.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "shell/GUIManager.h"
+#include "shell/LocalizationManager.h"
+
+namespace fs = std::filesystem;
+using zivrel::GUIManager;
+using zivrel::ScreenName;
+
+class HomeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        zv::Log::SetStderr(false);
+        zv::Log::ClearHistory();
+        zv::Paths::ResetAssetRoots();
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("zivrel-home-" + std::to_string(rd()));
+        zv::Paths::SetDataDir((dir_ / "data").string());
+        zv::Paths::SetConfigDir((dir_ / "config").string());
+        zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
+        zivrel::AssetDownloader::PackServerOverride().clear();
+        zv::SetForceOffline(false);
+        // No test may reach the public connection-test address.
+        GUIManager::ConnectionTestOverride() = zv::test::TestHttpServer::RefusedUrl("/");
+    }
+    void TearDown() override {
+        engine_.reset();
+        services_.reset();
+        zivrel::AssetDownloader::PackServerOverride().clear();
+        GUIManager::ConnectionTestOverride().clear();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // A first run in the given language, up to the home menu.
+    void ReachHome(int languageIndex = 0) {
+        engine_ = std::make_unique<zv::Engine>();
+        services_ = std::make_unique<zv::AppServices>(*engine_, zv::AppServicesOptions{});
+        ASSERT_TRUE(engine_->Scenes().Load("Startup"));
+        engine_->RunFrame();
+        ASSERT_EQ(Script("call Loader.BtnAR\nselect Canvas/panelLanguage/languageDropdown " +
+                         std::to_string(languageIndex) +
+                         "\ncall Loader.BtnStart\nwait-until scene Home 30\nwait 0.5\n"),
+                  0);
+        gui = GUIManager::Instance;
+        ASSERT_NE(gui, nullptr);
+        zv::Log::ClearHistory();
+    }
+    int Script(const std::string& s) { return zv::Automation::RunText(s); }
+    bool Active(const std::string& path) {
+        zv::Node* n = engine_->FindPath(path);
+        return n && n->ActiveInHierarchy();
+    }
+    std::vector<std::string> Playing() { return zv::Audio::PlayingIds(); }
+    bool IsPlaying(const std::string& id) {
+        for (auto& p : Playing())
+            if (p == id) return true;
+        return false;
+    }
+    std::size_t Catalogues(std::string* name = nullptr) {
+        std::size_t n = 0;
+        for (auto* s : engine_->LiveScenes())
+            for (auto& r : s->Roots())
+                if (r->IsAlive() && r->name.find("_AudioController(Clone)") != std::string::npos) {
+                    ++n;
+                    if (name) *name = r->name;
+                }
+        return n;
+    }
+    std::string TextOf(const std::string& path) {
+        return engine_->FindPath(path)->GetComponent<zv::Text>()->GetText();
+    }
+
+    fs::path dir_;
+    std::unique_ptr<zv::Engine> engine_;
+    std::unique_ptr<zv::AppServices> services_;
+    GUIManager* gui = nullptr;
+};
+
+TEST_F(HomeTest, BackKeyTableAndItsLogLines) {
+    ReachHome();
+    EXPECT_EQ(engine_->TargetFrameRate(), 50);
+    EXPECT_FALSE(engine_->ScreenSleep());
+    ASSERT_EQ(Script("key back\nwait 0.5\n"), 0);
+    EXPECT_EQ(gui->_currentScreen, ScreenName::Panel_Exit);
+    EXPECT_TRUE(Active("Canvas/Panel_Exit"));
+    EXPECT_TRUE(Active("Canvas/Panel_Home"));  // the exit panel opens over the menu
+    EXPECT_TRUE(zv::Log::Contains("Value False"));
+    EXPECT_TRUE(zv::Log::Contains("Unblock"));
+    ASSERT_EQ(Script("key back\nwait 0.5\n"), 0);
+    EXPECT_EQ(gui->_currentScreen, ScreenName::Panel_Home);
+    EXPECT_FALSE(Active("Canvas/Panel_Exit"));
+    gui->disableBack = true;
+    zv::Log::ClearHistory();
+    ASSERT_EQ(Script("key back\nwait 0.5\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("Value True"));
+    EXPECT_TRUE(zv::Log::Contains("Block"));
+    EXPECT_FALSE(Active("Canvas/Panel_Exit"));
+    gui->disableBack = false;
+    gui->ScreenController(ScreenName::Panel_Loading, 1);
+    ASSERT_EQ(Script("key back\nwait 0.5\n"), 0);
+    EXPECT_EQ(gui->_currentScreen, ScreenName::Panel_Loading);  // loading: nothing
+}
+
+TEST_F(HomeTest, HebrewNumberInfoNarratesWithSubtitlesAndTheMusicComesBack) {
+    ReachHome(1);
+    zv::Prefs::SetInt("IsSubtitleOn", 1);
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnNumber\n"), 0);
+    EXPECT_TRUE(Active("Canvas/Panel_NumberInfo"));
+    EXPECT_TRUE(IsPlaying("NumberInfo-HB"));
+    EXPECT_FALSE(IsPlaying("BackgroundMusic"));
+    auto* item = zv::Audio::FindItem("NumberInfo-HB");
+    ASSERT_NE(item, nullptr);
+    const double length = item->Variants()[0].Length();
+    EXPECT_TRUE(zv::Log::Contains("_lastChosen  0"));
+    ASSERT_EQ(Script("wait " + std::to_string(length + 0.2) + "\n"), 0);
+    EXPECT_TRUE(IsPlaying("BackgroundMusic"));
+    EXPECT_FALSE(IsPlaying("NumberInfo-HB"));
+}
+
+TEST_F(HomeTest, PuzzleInfoStopsTheMusicAndLeavingBringsItBack) {
+    ReachHome();
+    ASSERT_EQ(Script("call GUIManager.BtnAction btnPuzzle\nwait 0.5\n"), 0);
+    EXPECT_FALSE(IsPlaying("BackgroundMusic"));
+    EXPECT_TRUE(Playing().empty());
+    ASSERT_EQ(Script("call GUIManager.BtnBack\nwait 0.5\n"), 0);
+    EXPECT_TRUE(IsPlaying("BackgroundMusic"));
+    EXPECT_TRUE(Active("Canvas/Panel_Home"));
+}
+
+TEST_F(HomeTest, ActivityButtonLoadsAfterHalfASecondBehindTheBar) {
+    ReachHome();
+    engine_->Scenes().SetNodesPerFrame(1);
+    auto* fill = engine_->FindPath("Canvas/Panel_Loading/Track/Fill")->GetComponent<zv::Image>();
+    fill->SetFillAmount(0.7f);
+    ASSERT_EQ(Script("call GUIManager.BtnAction btnStartNumber\n"), 0);
+    EXPECT_EQ(fill->GetFillAmount(), 0.0f);
+    EXPECT_TRUE(Active("Canvas/Panel_Loading"));
+    ASSERT_EQ(Script("wait 0.4\n"), 0);
+    EXPECT_EQ(gui->async, nullptr);
+    ASSERT_EQ(Script("wait-until scene Numbers 10\n"), 0);
+    ASSERT_EQ(Script("tap Canvas/btnBack\nwait-until scene Home 10\n"), 0);
+}
+
+TEST_F(HomeTest, SettingsVolumeToggleAndLanguageQuestions) {
+    ReachHome();
+    EXPECT_FLOAT_EQ(zv::Prefs::GetFloat("Volume", -1), 1.0f);  // stored at the first start
+    EXPECT_EQ(TextOf("Canvas/Panel_Settings/txtVolume"), "100%");
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
+    ASSERT_EQ(Script("slide Canvas/Panel_Settings/VolumeSlider 0.333\n"), 0);
+    EXPECT_EQ(TextOf("Canvas/Panel_Settings/txtVolume"), "34%");
+    EXPECT_NEAR(zv::Prefs::GetFloat("Volume", -1), 0.333f, 1e-6);
+    // The same language asks nothing; another asks, and cancel puts it back and stores nothing.
+    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 0\n"), 0);
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/dialogBox"));
+    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 5\n"), 0);
+    EXPECT_TRUE(Active("Canvas/Panel_Settings/dialogBox"));
+    EXPECT_NE(TextOf("Canvas/Panel_Settings/dialogBox/Question").find("русского"),
+              std::string::npos);
+    ASSERT_EQ(Script("tap Canvas/Panel_Settings/dialogBox/btnNo\n"), 0);
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/dialogBox"));
+    EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "EN");
+    EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 1);
+    // The subtitle switch: absent shows off; two quick presses end where the last one left it.
+    EXPECT_FALSE(zv::Prefs::HasKey("IsSubtitleOn"));
+    EXPECT_TRUE(Active("Canvas/Panel_Settings/SubtitleToggle/Off"));
+    ASSERT_EQ(Script("call ToggleHandler.OnTogglechange\n"), 0);
+    EXPECT_EQ(zv::Prefs::GetInt("IsSubtitleOn", -1), 1);
+    ASSERT_EQ(Script("call ToggleHandler.OnTogglechange\nwait 0.7\n"), 0);
+    EXPECT_EQ(zv::Prefs::GetInt("IsSubtitleOn", -1), 0);
+    EXPECT_TRUE(Active("Canvas/Panel_Settings/SubtitleToggle/Off"));
+    EXPECT_NEAR(engine_->FindPath("Canvas/Panel_Settings/SubtitleToggle/Knob")->LocalPosition().x,
+                -30, 0.5);
+}
+
+TEST_F(HomeTest, LanguageSwitchDownloadsInstallsAndRebuildsHome) {
+    zv::test::TestHttpServer server;
+    server.ServeFolder(fs::path(*zv::Paths::FindAsset("packs/ru_audio.0")).parent_path());
+    server.SetFault("/ru_audio.0", zv::test::FaultSpec::Throttle(400000));  // takes a while
+    ASSERT_TRUE(server.Start());
+    ReachHome();
+    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    GUIManager::ConnectionTestOverride() = server.Url("/ru_audio.0");
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 5\n"
+                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
+              0);
+    EXPECT_TRUE(Active("Canvas/Panel_Settings/AssetDownloadBar"));
+    EXPECT_TRUE(GUIManager::Instance->disableBack);
+    ASSERT_EQ(Script("key back\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("Block"));
+    ASSERT_EQ(Script("wait-until active Canvas/Panel_Home 30\n"), 0);
+    // Rebuilt in Russian: a new home controller, the new labels, one catalogue.
+    auto settle = [&] {
+        return GUIManager::Instance && zv::Prefs::GetString("CurrentLanguage", "") == "RU" &&
+               TextOf("Canvas/Panel_Home/Title") == "Привет!";
+    };
+    EXPECT_TRUE(engine_->RunUntil(settle, 30));
+    std::string name;
+    EXPECT_EQ(Catalogues(&name), 1u);
+    EXPECT_EQ(name.rfind("RU", 0), 0u);
+    EXPECT_EQ(GUIManager::_CurrentLanguage(), "RU");
+    EXPECT_FALSE(GUIManager::Instance->disableBack);
+}
+
+TEST_F(HomeTest, LeavingSettingsBeforeTheInstallEndsOpensHomeAndKeepsTheTable) {
+    zv::test::TestHttpServer server;
+    server.ServeFolder(fs::path(*zv::Paths::FindAsset("packs/fr_audio.0")).parent_path());
+    server.SetFault("/fr_audio.0", zv::test::FaultSpec::Throttle(300000));
+    ASSERT_TRUE(server.Start());
+    ReachHome();
+    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    GUIManager::ConnectionTestOverride() = server.Url("/fr_audio.0");
+    ASSERT_EQ(Script("call GUIManager.BtnAction btnSetting\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 2\n"
+                     "call GUIManager.isDownloadingStart true\n"
+                     "tap Canvas/Panel_Settings/btnBack\n"),
+              0);
+    EXPECT_EQ(GUIManager::Instance->_currentScreen, ScreenName::Panel_Home);
+    auto switched = [&] { return zv::Prefs::GetString("CurrentLanguage", "") == "FR"; };
+    ASSERT_TRUE(engine_->RunUntil(switched, 30));
+    engine_->RunFor(0.5);
+    EXPECT_EQ(engine_->ActiveScene()->Name(), "Home");
+    EXPECT_TRUE(Active("Canvas/Panel_Home"));
+    EXPECT_EQ(zivrel::LocalizationManager::instance->GetLocalizedValue("home_title"), "Hello!");
+    std::string name;
+    EXPECT_EQ(Catalogues(&name), 1u);
+    EXPECT_EQ(name.rfind("FR", 0), 0u);
+}
+
+TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
+    ReachHome();
+    zivrel::AssetDownloader::PackServerOverride() =
+        zv::test::TestHttpServer::RefusedUrl("/x").substr(
+            0, zv::test::TestHttpServer::RefusedUrl("/x").size() - 2);
+    gui->lastChangeLanguage = "SP";
+    ASSERT_EQ(Script("call GUIManager.BtnAction btnSetting\n"), 0);
+    if (auto* dl = zivrel::AssetDownloader::Instance) dl->Load("SP");
+    ASSERT_EQ(Script("wait 0.5\n"), 0);
+    EXPECT_TRUE(Active("Canvas/Panel_Settings/panelError"));
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/AssetDownloadBar"));
+    ASSERT_EQ(Script("wait 5\n"), 0);
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/panelError"));
+    // Offline with no stored pack: the confirmation ends on the no-connection panel.
+    zv::SetForceOffline(true);
+    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 4\n"
+                     "call GUIManager.isDownloadingStart true\n"),
+              0);
+    EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
+    EXPECT_TRUE(Active("Canvas/Panel_Settings/panelError"));
+    zv::SetForceOffline(false);
+}
