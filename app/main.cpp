@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     if (!tourScript.empty()) {
         const int rc = zv::Automation::RunText(tourScript, "tour");
         zv::Prefs::Flush();
-        std::printf("The tour's pictures are in %s (01-information.png ... 04-home.png)\n",
+        std::printf("The tour's pictures are in %s (01-information.png ... 07-exit.png)\n",
                     opts->tourDir.c_str());
         return rc;
     }

@@ -114,3 +114,29 @@ TEST_F(DisplayTest, DemoSceneDrawsObjectsShapedTextAndTheTappedControl) {
             EXPECT_EQ(o["text"], "Tapped 1 time");
         }
 }
+
+TEST_F(DisplayTest, HomeMenuMirrorsItsIconPairsForArabic) {
+    struct Case {
+        int index;
+        bool iconOnLeft;
+    };
+    for (Case c : {Case{0, true}, Case{4, false}, Case{1, false}}) {
+        SCOPED_TRACE(c.index);
+        zv::Prefs::SetInt("isLanguage", 0);
+        ASSERT_TRUE(engine_->Scenes().Load("Startup"));
+        engine_->RunFrame();
+        ASSERT_EQ(zv::Automation::RunText(
+                      "call Loader.BtnAR\nselect Canvas/panelLanguage/languageDropdown " +
+                      std::to_string(c.index) +
+                      "\ncall Loader.BtnStart\nwait-until scene Home 30\nwait 0.5\n"),
+                  0);
+        zv::Bitmap home = Shot("home" + std::to_string(c.index) + ".png");
+        // The card picture of the "numbers" button: on the left for left-to-right languages.
+        const int leftWhite = CountNear(home, {250, 250, 250}, 12, {85, 235, 215, 365});
+        const int rightWhite = CountNear(home, {250, 250, 250}, 12, {305, 235, 435, 365});
+        EXPECT_EQ(leftWhite > rightWhite, c.iconOnLeft) << leftWhite << " / " << rightWhite;
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
+        zv::Bitmap settings = Shot("settings" + std::to_string(c.index) + ".png");
+        EXPECT_GT(CountNear(settings, {0x3a, 0x6f, 0xd8}, 30, {300, 60, 980, 160}), 300);  // title
+    }
+}

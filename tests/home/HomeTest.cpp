@@ -8,6 +8,7 @@
 
 #include "TestHttpServer.h"
 #include "content/AssetDownloader.h"
+#include "content/LocalizedLabels.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
@@ -268,4 +269,39 @@ TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
     EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
     EXPECT_TRUE(Active("Canvas/Panel_Settings/panelError"));
     zv::SetForceOffline(false);
+}
+
+TEST(HomeLayout, EveryLabelFitsItsBoxInAllSixLanguages) {
+    zv::Log::SetStderr(false);
+    zv::Paths::ResetAssetRoots();
+    const auto dir = fs::temp_directory_path() / "zivrel-layout-test";
+    zv::Paths::SetConfigDir((dir / "config").string());
+    zv::Prefs::Open((dir / "config" / "prefs.json").string());
+    zv::Engine engine;
+    zv::AppServices services(engine, zv::AppServicesOptions{});
+    for (const char* code : {"EN", "HB", "FR", "SP", "AR", "RU"}) {
+        zv::Prefs::SetString("CurrentLanguage", code);
+        for (const char* scene : {"Startup", "Home"}) {
+            ASSERT_TRUE(engine.Scenes().Load(scene));
+            engine.RunFrame();
+            zivrel::LocalizationManager::instance->setLocalization();
+            // Every panel shown at once, so every label is laid out.
+            for (auto* s : engine.LiveScenes())
+                for (auto& r : s->Roots()) r->Walk([](zv::Node& n) { n.SetActive(true); });
+            engine.RunFrames(2);
+            int checked = 0;
+            for (auto* label : engine.FindComponents<zivrel::LocalizedText>()) {
+                auto* t = label->node().GetComponent<zv::Text>();
+                ASSERT_NE(t, nullptr);
+                ++checked;
+                EXPECT_FALSE(t->Overflows()) << code << " " << scene << ": " << label->node().Path()
+                                             << " \"" << t->GetText() << "\"";
+                EXPECT_NE(t->GetText(), "Localized text not found")
+                    << code << " " << label->node().Path();
+            }
+            EXPECT_GT(checked, 5) << scene;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }

@@ -332,8 +332,8 @@ void DrawCard(cairo_t* cr, const CardSpec& card, cairo_font_face_t* fontFace) {
     // No panels: the texture stays at full contrast everywhere, which is what makes each
     // card recognisable from any part of it; the numeral and objects carry white halos.
     if (card.number == 0) {
-        CentredText(cr, "PUZZLE", 300, 196, 96, {1.0, 0.55, 0.05}, 7);
-        DrawPuzzleArt(cr, 100, 400, 400, 330);
+        CentredText(cr, "PUZZLE", 300, 150, 72, {1.0, 0.55, 0.05}, 6);
+        DrawPuzzleArt(cr, 170, 420, 260, 230);
     } else {
         const Rgb numeral = kPalette[(card.number * 3 + card.edition) % 9];
         if (card.edition == 2) {

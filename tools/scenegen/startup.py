@@ -62,8 +62,8 @@ CODES = ["EN", "HB", "FR", "SP", "AR", "RU"]
 
 def startup():
     info = panel("Panel_ARInfo", [
-        label("Title", "info_title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(820, 90)),
-              54, "#e0457bff", bold=True),
+        label("Title", "info_title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(860, 90)),
+              48, "#e0457bff", bold=True),
         {"name": "Picture", "components": [rect(pos=(0, 50), size=(180, 240)),
                                           image("#ffffffff", "deck/target1_03.png")]},
         label("Body", "info_body", rect(pos=(0, -125), size=(840, 130)), 27),

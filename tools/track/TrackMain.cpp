@@ -99,7 +99,19 @@ int main(int argc, char** argv) {
     if (source == "virtual") {
         auto* v = static_cast<zv::VirtualCamera*>(camera.get());
         if (show.empty()) show.push_back("target1_01");
-        for (auto& name : show) v->ShowCard(name);
+        // Several cards side by side rather than on top of each other.
+        for (std::size_t i = 0; i < show.size(); ++i) {
+            if (!v->ShowCard(show[i])) {
+                std::fprintf(stderr, "zivrel-track: no card %s\n", show[i].c_str());
+                return 2;
+            }
+            if (show.size() > 1) {
+                zv::CardPlacement p;
+                p.x = -0.6 + 1.2 * static_cast<double>(i) / (show.size() - 1);
+                p.distance = v->DistanceForArea(show[i], 0.5 / show.size());
+                v->PlaceCard(show[i], p);
+            }
+        }
         if (maxFrames < 0) maxFrames = 30;
     }
     if (!camera->Open() || !camera->Start()) {
