@@ -25,6 +25,8 @@ A number-card learning app for young children.
                         (default: the first webcam, else the virtual camera)
   --pack-server URL     fetch the sound packs from URL/<code>_audio.0 (also $ZIVREL_PACK_SERVER)
   --offline             behave as if no network could be reached
+  --connection-test-url URL   the address the settings panel tries before a download
+  --marker-link LINK    what "print the cards" opens (default: the deck PDF built with the app)
   --seed N              seed the random generator (tests; the app never does)
   --script FILE         drive the app with an automation script
   --log FILE            also write the debug log to FILE
@@ -96,6 +98,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             ok = value(o.packServer);
         else if (a == "--offline")
             o.offline = true;
+        else if (a == "--connection-test-url")
+            ok = value(o.connectionTestUrl);
+        else if (a == "--marker-link")
+            ok = value(o.markerLink);
         else {
             error = "unknown option \"" + a + "\"";
             ok = false;

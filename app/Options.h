@@ -19,8 +19,10 @@ struct Options {
     std::string script;
     std::string camera;  // "scripted", "virtual", a webcam index, a folder or a video file
     std::string tourDir = "zivrel-tour";
-    std::string packServer;  // sound packs from this server instead of the ones built in
-    bool offline = false;    // act as if no network could be reached
+    std::string packServer;         // sound packs from this server instead of the ones built in
+    bool offline = false;           // act as if no network could be reached
+    std::string connectionTestUrl;  // the settings panel's connection test
+    std::string markerLink;         // what "print the cards" opens
     std::optional<unsigned long long> seed;
     int width = 1280;
     int height = 720;

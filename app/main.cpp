@@ -21,6 +21,7 @@
 #include "platform/core/Random.h"
 #include "platform/net/Reachability.h"
 #include "platform/scene/SceneManager.h"
+#include "shell/GUIManager.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     if (opts->seed) zv::Random::Seed(*opts->seed);
     if (!opts->packServer.empty()) zivrel::AssetDownloader::PackServerOverride() = opts->packServer;
     if (opts->offline) zv::SetForceOffline(true);
+    zivrel::GUIManager::ConnectionTestOverride() = opts->connectionTestUrl;
+    zivrel::GUIManager::MarkerLinkOverride() = opts->markerLink;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
