@@ -10,6 +10,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Screen.h"
 #include "platform/base/Text.h"
+#include "platform/capture/ScreenCapture.h"
 #include "platform/core/Camera.h"
 #include "platform/display/DisplaySystem.h"
 #include "platform/display/Renderers.h"
@@ -107,6 +108,7 @@ std::unique_ptr<ArBackend> AppServices::MakeArBackend(std::string spec, bool hea
 AppServices::AppServices(Engine& engine, const AppServicesOptions& options) : engine_(engine) {
     LinkInput();
     LinkDisplay();  // the drawing components exist in scenes even without a window
+    LinkCapture();
     input_ = std::make_unique<InputSystem>(engine);
     physics_ = std::make_unique<PhysicsSystem>(engine);
     ui_ = std::make_unique<UiSystem>(engine);

@@ -1,0 +1,147 @@
+// Screenshot, preview, gallery and share in an AR scene, headless with real pixels.
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/appkit/AppServices.h"
+#include "platform/arscene/ArRuntime.h"
+#include "platform/arscene/ScriptedBackend.h"
+#include "platform/automation/Automation.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
+#include "platform/render/Bitmap.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/share/ShareSheet.h"
+#include "share/ShareHandler.h"
+
+namespace fs = std::filesystem;
+using zivrel::ShareHandler;
+
+namespace {
+const char* kScene = R"({"nodes": [
+  {"name": "ARCamera", "components": [{"type": "Camera", "clearColor": [0.2, 0.6, 0.3, 1]}, {"type": "ArCamera"}]},
+  {"name": "Ball", "position": [0, 0, 5], "components": [{"type": "MeshRenderer", "shape": "sphere", "color": [1, 0, 0, 1], "lit": false}]},
+  {"name": "Capture", "components": [{"type": "ScreenCapture"}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "UiRect", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}], "children": [
+    {"name": "panelButtons", "components": [{"type": "UiRect", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [200, 100]}}, {"type": "Image", "color": [0, 0, 1, 1]}]},
+    {"name": "panelPrivew", "active": false, "components": [{"type": "UiRect", "rect": {"sizeDelta": [400, 300]}}], "children": [
+      {"name": "raw", "components": [{"type": "UiRect", "rect": {"sizeDelta": [400, 300]}}, {"type": "RawImage"}]}]}]},
+  {"name": "Share", "components": [{"type": "ShareHandler", "panelPrivew": "Canvas/panelPrivew",
+     "panelButtons": "Canvas/panelButtons", "rawImage": "Canvas/panelPrivew/raw"}]}]})";
+}  // namespace
+
+class ShareTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        zv::Log::SetStderr(false);
+        zv::Log::ClearHistory();
+        zv::Paths::ResetAssetRoots();
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("zivrel-share-" + std::to_string(rd()));
+        fs::create_directories(dir_);
+        zv::Paths::SetDataDir((dir_ / "data").string());
+        zv::Paths::SetConfigDir((dir_ / "config").string());
+        zv::Paths::SetPicturesDir((dir_ / "Pictures").string());
+        zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
+        engine_ = std::make_unique<zv::Engine>();
+        zv::AppServicesOptions o;
+        o.display = true;
+        services_ = std::make_unique<zv::AppServices>(*engine_, o);
+        ASSERT_TRUE(engine_->Scenes().LoadFromText("Numbers", kScene));
+        engine_->RunFrames(2);
+        share = ShareHandler::Instance;
+        ASSERT_NE(share, nullptr);
+    }
+    void TearDown() override {
+        zv::ShareSheet::SetHandler(nullptr);
+        engine_.reset();
+        services_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    bool Active(const std::string& p) { return engine_->FindPath(p)->ActiveInHierarchy(); }
+    fs::path dir_;
+    std::unique_ptr<zv::Engine> engine_;
+    std::unique_ptr<zv::AppServices> services_;
+    ShareHandler* share = nullptr;
+};
+
+TEST_F(ShareTest, TwoCapturesInARowKeepOnlyTheNewestAndPreviewIt) {
+    const fs::path shot = dir_ / "data" / "screenShot.png";
+    ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnScreenShot\n"), 0);
+    EXPECT_FALSE(Active("Canvas/panelButtons"));  // hidden while capturing
+    ASSERT_EQ(zv::Automation::RunText("wait 1.2\n"), 0);
+    ASSERT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(Active("Canvas/panelButtons"));
+    EXPECT_TRUE(Active("Canvas/panelPrivew"));
+    EXPECT_TRUE(zv::Log::Contains("OnScreenShot : "));
+    auto first = share->tex;
+    ASSERT_TRUE(first);
+    // The picture holds the rendered scene: the red ball in the middle, the buttons gone.
+    auto img = zv::LoadImageFile(shot.string());
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->At(640, 360), glm::u8vec4(255, 0, 0, 255));
+    EXPECT_NE(img->At(50, 700), glm::u8vec4(0, 0, 255, 255));
+    ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnScreenShot\nwait 1.2\n"), 0);
+    EXPECT_NE(share->tex, first);
+    EXPECT_GT(share->tex->version, first->version);
+    std::size_t pngs = 0;
+    for (auto& e : fs::recursive_directory_iterator(dir_ / "data"))
+        if (e.path().extension() == ".png") ++pngs;
+    EXPECT_EQ(pngs, 1u);
+}
+
+TEST_F(ShareTest, SaveWritesAJpgToTheGalleryAndClosesThePreview) {
+    ASSERT_EQ(zv::Automation::RunText(
+                  "call ShareHandler.BtnScreenShot\nwait 1.2\ncall ShareHandler.BtnSave\n"),
+              0);
+    EXPECT_FALSE(Active("Canvas/panelPrivew"));
+    EXPECT_TRUE(Active("Canvas/panelButtons"));
+    EXPECT_TRUE(zv::Log::Contains("Success : "));
+    std::size_t jpgs = 0;
+    for (auto& e : fs::directory_iterator(dir_ / "Pictures" / "Zivrel"))
+        if (e.path().extension() == ".jpg") ++jpgs;
+    EXPECT_EQ(jpgs, 1u);
+    ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnSave\n"), 0);  // never overwrites
+    jpgs = 0;
+    for (auto& e : fs::directory_iterator(dir_ / "Pictures" / "Zivrel"))
+        if (e.path().extension() == ".jpg") ++jpgs;
+    EXPECT_EQ(jpgs, 2u);
+    // A gallery that cannot be written: the error is logged, the preview stays closed.
+    zv::Paths::SetPicturesDir("/proc/zivrel-no-such-dir");
+    ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnSave\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("Error : "));
+    EXPECT_FALSE(Active("Canvas/panelPrivew"));
+}
+
+TEST_F(ShareTest, ShareHandsThePngWithItsSubjectEvenBeforeAnyCapture) {
+    std::vector<zv::ShareRequest> got;
+    zv::ShareSheet::SetHandler([&](const zv::ShareRequest& r) {
+        got.push_back(r);
+        return true;
+    });
+    ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnShare\nwait 0.1\n"), 0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].files, std::vector<std::string>{(dir_ / "data" / "screenShot.png").string()});
+    EXPECT_EQ(got[0].subject, "Zivrel");
+    EXPECT_EQ(got[0].text, "");
+}
+
+TEST_F(ShareTest, SwitchCameraRestartsTheDeviceAndAsksForFocusOnTheSecondPress) {
+    auto* scripted = dynamic_cast<zv::ScriptedBackend*>(&services_->Ar().Backend());
+    ASSERT_NE(scripted, nullptr);
+    const int starts = scripted->starts, focus = scripted->focusRequests;
+    ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnSwitchCamera\nwait 0.1\n"), 0);
+    EXPECT_FALSE(scripted->Running());  // stopped and deinitialised, 0.2 s to go
+    ASSERT_EQ(zv::Automation::RunText("wait 0.2\n"), 0);
+    EXPECT_TRUE(scripted->Running());
+    EXPECT_EQ(scripted->starts, starts + 1);
+    EXPECT_EQ(scripted->focusRequests, focus);  // cameraNo 1: no focus request
+    ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnSwitchCamera\nwait 0.4\n"), 0);
+    EXPECT_EQ(scripted->starts, starts + 2);
+    EXPECT_EQ(scripted->focusRequests, focus + 1);
+    EXPECT_EQ(share->cameraNo, 0);
+}
