@@ -37,6 +37,13 @@ std::string XdgDir(const char* var, const char* fallback) {
 std::vector<std::string> DefaultRoots() {
     std::vector<std::string> roots;
     if (const char* env = std::getenv("ZIVREL_ASSETS"); env && *env) roots.push_back(env);
+    // An installed program keeps its data beside it: <prefix>/bin/zivrel -> <prefix>/share/zivrel.
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = exe.parent_path().parent_path() / "share" / "zivrel";
+        if (fs::is_directory(installed / "scenes", ec)) roots.push_back(installed.string());
+    }
     roots.push_back(ZIVREL_GENERATED_ASSETS);
     roots.push_back(ZIVREL_SOURCE_ASSETS);
     roots.push_back(ZIVREL_INSTALL_DATADIR);
