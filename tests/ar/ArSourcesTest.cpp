@@ -123,7 +123,7 @@ TEST(VideoRecorder, RecordedFramesReplayThroughTheVideoSource) {
     EXPECT_FALSE(VideoFileSource(dir + "/missing.avi").Open());
 }
 
-TEST(CameraSource, FactoryPicksTheKindFromTheSpec) {
+TEST(CameraSource, FactoryPicksTheKindFromTheName) {
     const auto dir = test::TempDir("factory");
     EXPECT_EQ(MakeCameraSource("virtual")->Describe(), "virtual");
     EXPECT_EQ(MakeCameraSource("2")->Describe(), "webcam:2");

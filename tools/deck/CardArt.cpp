@@ -314,7 +314,7 @@ std::string HebrewNumberVisual(int number) {
     return EncodeUtf8(std::u32string(out.begin(), out.begin() + in.size()));
 }
 
-void DrawCard(cairo_t* cr, const CardSpec& card, cairo_font_face_t* fontFace) {
+void DrawCard(cairo_t* cr, const CardDesign& card, cairo_font_face_t* fontFace) {
     Rng rng(card.seed);
     cairo_save(cr);
     cairo_set_font_face(cr, fontFace);

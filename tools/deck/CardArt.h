@@ -11,7 +11,7 @@ namespace zv::deck {
 constexpr double kCardWidth = 600;
 constexpr double kCardHeight = 800;
 
-struct CardSpec {
+struct CardDesign {
     std::string name;  // file stem: target1_03, target2_03, puzzle
     int number = 0;    // 0 = puzzle card
     int edition = 1;
@@ -19,7 +19,7 @@ struct CardSpec {
 };
 
 // fontFace: a cairo font face with Latin digits and Hebrew letters.
-void DrawCard(cairo_t* cr, const CardSpec& card, cairo_font_face_t* fontFace);
+void DrawCard(cairo_t* cr, const CardDesign& card, cairo_font_face_t* fontFace);
 // The Hebrew word for 1..10 in visual (left-to-right display) order.
 std::string HebrewNumberVisual(int number);
 

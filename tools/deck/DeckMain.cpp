@@ -25,8 +25,8 @@ namespace {
 constexpr double kMm = 72.0 / 25.4;  // PDF points per millimetre
 constexpr double kPrintWidthMm = 60, kPrintHeightMm = 80;
 
-std::vector<CardSpec> DeckCards() {
-    std::vector<CardSpec> cards;
+std::vector<CardDesign> DeckCards() {
+    std::vector<CardDesign> cards;
     for (int edition = 1; edition <= 2; ++edition)
         for (int n = 1; n <= 10; ++n) {
             char name[32];
@@ -62,7 +62,7 @@ void CutMarks(cairo_t* cr, double x, double y, double w, double h) {
     cairo_stroke(cr);
 }
 
-bool WritePdf(const std::string& path, const std::vector<CardSpec>& cards,
+bool WritePdf(const std::string& path, const std::vector<CardDesign>& cards,
               cairo_font_face_t* face) {
     const double pageW = 210 * kMm, pageH = 297 * kMm;
     cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), pageW, pageH);

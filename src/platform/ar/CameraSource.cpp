@@ -249,13 +249,13 @@ CameraIntrinsics ImageFolderSource::Intrinsics() const {
 
 // ---------------------------------------------------------------- factory
 
-std::unique_ptr<CameraSource> MakeCameraSource(const std::string& spec) {
-    if (spec == "virtual") return std::make_unique<VirtualCamera>();
-    if (!spec.empty() && std::all_of(spec.begin(), spec.end(), ::isdigit))
-        return std::make_unique<WebcamSource>(std::stoi(spec));
+std::unique_ptr<CameraSource> MakeCameraSource(const std::string& source) {
+    if (source == "virtual") return std::make_unique<VirtualCamera>();
+    if (!source.empty() && std::all_of(source.begin(), source.end(), ::isdigit))
+        return std::make_unique<WebcamSource>(std::stoi(source));
     std::error_code ec;
-    if (fs::is_directory(spec, ec)) return std::make_unique<ImageFolderSource>(spec);
-    return std::make_unique<VideoFileSource>(spec);
+    if (fs::is_directory(source, ec)) return std::make_unique<ImageFolderSource>(source);
+    return std::make_unique<VideoFileSource>(source);
 }
 
 }  // namespace zv

@@ -125,6 +125,6 @@ class ImageFolderSource : public CameraSource {
 };
 
 // "virtual", "0" (webcam index), a folder, or a video file.
-std::unique_ptr<CameraSource> MakeCameraSource(const std::string& spec);
+std::unique_ptr<CameraSource> MakeCameraSource(const std::string& source);
 
 }  // namespace zv

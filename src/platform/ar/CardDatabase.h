@@ -26,7 +26,7 @@ struct CardFeatureSettings {
     int workingWidth = 480;  // card images are resized to this width before extraction
     // Extra views of the card seen at a slant: plain ORB is not affine invariant, so cards
     // far from facing the camera are matched against these.
-    int tiltedViews = 6;
+    int tiltedViews = 8;
     double tiltDegrees = 55;
     int featuresPerTiltedView = 500;
 };

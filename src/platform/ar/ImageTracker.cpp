@@ -87,7 +87,6 @@ struct CardState {
     std::vector<cv::Point2f> cardPts, framePts;
     int seeded = 0;
     int sinceVerify = 0;
-    int sinceSeed = 0;
     int inliers = 0;
     double lostTime = 0;
     double lastTime = 0;
@@ -227,7 +226,6 @@ void SeedPoints(CardState& st, const cv::Mat& gray, const cv::Size& cardSize, in
         st.cardPts.push_back(c);
     }
     st.seeded = static_cast<int>(st.framePts.size());
-    st.sinceSeed = 0;
 }
 
 // Frame keypoints bucketed by position, for matching near a predicted place.
@@ -385,8 +383,9 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
                 ok = NormalisedCorrelation(thumb, cards[i].thumbnail) >= s.trackAppearance;
             }
             if (ok) {
-                ++st.sinceSeed;
-                if (st.framePts.size() < 0.6 * st.seeded || st.sinceSeed > 30)
+                // Only when points run low: every re-seed passes the homography's current
+                // error on to the new points.
+                if (st.framePts.size() < 0.6 * st.seeded)
                     SeedPoints(st, gray, cards[i].imageSize, s.trackPoints);
                 seenNow[i] = true;
                 st.status = TrackingStatus::TRACKED;
