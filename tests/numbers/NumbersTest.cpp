@@ -1,0 +1,208 @@
+// Count mode, the quiz and the scene controller with the scripted tracker.
+#include "EngineFixture.h"
+#include "activities/numbers/Numbers.h"
+#include "platform/appkit/AppServices.h"
+#include "platform/arscene/ArRuntime.h"
+#include "platform/arscene/ScriptedBackend.h"
+#include "platform/automation/Automation.h"
+#include "platform/core/Prefs.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/sound/SoundEngine.h"
+
+using zivrel::CountModeHandler;
+using zivrel::QuizModeHandler;
+using zivrel::WN_Manager;
+
+namespace {
+
+std::string Marker(int n) {
+    const std::string name = "target1_0" + std::to_string(n);
+    return R"({"name": ")" + name + R"(", "components": [
+      {"type": "ImageTarget", "targetName": ")" +
+           name + R"(", "number": )" + std::to_string(n) + R"(},
+      {"type": "CustomTrackableEventHandler", "number": )" +
+           std::to_string(n) + R"(,
+       "trackingFoundEvent": [{"target": "Ctl", "op": "OnTrackingFound"}],
+       "trackingLostEvent": [{"target": "Ctl", "op": "OnTrackingLost"}]}],
+     "children": [{"name": "Anchor", "scale": [10, 10, 10]}]})";
+}
+
+std::string Entry(int n) {
+    return R"({"Index": ")" + std::to_string(n) + R"(", "_parent": "target1_0)" +
+           std::to_string(n) +
+           R"(/Anchor", "objNumber": "Templates/Numeral", "pivote": -0.2, "gap": 0.1, "prfbObject": "Templates/Apple"})";
+}
+
+const std::string kScene = R"({"nodes": [
+  {"name": "Templates", "active": false, "children": [{"name": "Numeral"}, {"name": "Apple"}, {"name": "Sparkle"}, {"name": "Ball"}]},
+  {"name": "ARCamera", "components": [{"type": "Camera"}, {"type": "ArCamera"}],
+   "children": [{"name": "BackgroundPlane", "rotation": [-90, 0, 0], "components": [{"type": "VideoBackground"}]},
+                {"name": "QuizAnchor"}]},
+  )" + Marker(1) + "," + Marker(2) +
+                           "," + Marker(3) + "," + Marker(4) + "," + Marker(5) + R"(,
+  {"name": "Count", "components": [{"type": "CountModeHandler", "prfbParticle": "Templates/Sparkle", "_ARCamera": "ARCamera",
+     "_objCount": [)" + Entry(1) +
+                           "," + Entry(2) + "," + Entry(3) + "," + Entry(4) + "," + Entry(5) +
+                           R"(]}]},
+  {"name": "Quiz", "components": [{"type": "QuizModeHandler", "_perent": "ARCamera/QuizAnchor", "ARCamera": "ARCamera",
+     "_QuizList": [{"Index": "7", "prfbObject": "Templates/Ball", "answer": 4,
+                    "objType": [{"xGap": 0.3, "yPos": 0, "objTextures": ["", ""]}, {"xGap": 0.3, "yPos": -0.3, "objTextures": ["", ""]}]}]}]},
+  {"name": "Ctl", "components": [{"type": "WN_Manager", "_ARCamera": "ARCamera"}]}
+]})";
+
+zv::AudioClipPtr Clip(const std::string& name, double seconds) {
+    return std::make_shared<zv::AudioClip>(
+        name, 1000, 1, std::vector<float>(static_cast<std::size_t>(seconds * 1000), 0.0f));
+}
+
+}  // namespace
+
+class NumbersTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        services = std::make_unique<zv::AppServices>(engine(), zv::AppServicesOptions{});
+        scripted = dynamic_cast<zv::ScriptedBackend*>(&services->Ar().Backend());
+        zv::CatalogueDesc d;
+        d.name = "EN_AudioController";
+        zv::CategoryDesc count{"Count to 10", 1.0f, {}}, quiz{"QUIZ World of Numbers", 1.0f, {}},
+            music{"Music", 1.0f, {}};
+        zv::AudioCatalogue::ClipMap clips;
+        auto add = [&](zv::CategoryDesc& c, const std::string& id, double len, bool loop = false) {
+            zv::ItemDesc i;
+            i.id = id;
+            i.loop = loop;
+            i.variants.push_back({id, 1.0f});
+            clips[id] = Clip(id, len);
+            c.items.push_back(i);
+        };
+        add(count, "Number_3-EN", 5.0);  // (5 - 2) / 3: an object a second
+        add(count, "Number_4-EN", 6.0);
+        add(quiz, "InstructionARquiz-EN", 3.0);
+        add(quiz, "Question_7-EN", 2.0);
+        add(quiz, "RightAnswer-EN", 1.0);
+        add(quiz, "WrongAnswer-EN", 1.0);
+        add(music, "BackgroundMusic", 20.0, true);
+        d.categories = {count, quiz, music};
+        zv::Node* cat = engine().CreateNode("EN_AudioController(Clone)");
+        engine().KeepAcrossLoads(cat);
+        cat->AddComponent<zv::AudioController>()->Build(d, clips);
+        std::string error;
+        ASSERT_TRUE(engine().Scenes().LoadFromText("Numbers", kScene, &error)) << error;
+        engine().SetTargetFrameRate(15);
+        engine().RunFrame();
+        count_ = CountModeHandler::Instance;
+        quiz_ = QuizModeHandler::Instance;
+        wn = WN_Manager::Instance;
+        ASSERT_TRUE(count_ && quiz_ && wn);
+    }
+    void TearDown() override {
+        engine_.reset();
+        services.reset();
+        EngineTest::TearDown();
+    }
+    void Card(int n, bool found) {
+        ASSERT_EQ(
+            zv::Automation::RunText("card " + std::to_string(n) + (found ? " found\n" : " lost\n")),
+            0);
+    }
+    std::size_t Objects() const { return count_->_objActive.size(); }
+    bool Playing(const std::string& id) {
+        for (auto& p : zv::Audio::PlayingIds())
+            if (p == id) return true;
+        return false;
+    }
+    std::unique_ptr<zv::AppServices> services;
+    zv::ScriptedBackend* scripted = nullptr;
+    CountModeHandler* count_ = nullptr;
+    QuizModeHandler* quiz_ = nullptr;
+    WN_Manager* wn = nullptr;
+};
+
+TEST_F(NumbersTest, CountingLaysOutObjectsInStepWithTheNarration) {
+    EXPECT_EQ(engine().TargetFrameRate(), 15);
+    Card(3, true);
+    EXPECT_EQ(Objects(), 1u);  // the numeral at once
+    zv::Node* anchor = engine().FindPath("target1_03/Anchor");
+    EXPECT_EQ(anchor->Child(0)->LocalPosition(), glm::vec3(0, 0.6f, 0));
+    engine().RunFor(1.0);
+    EXPECT_TRUE(Playing("Number_3-EN"));
+    EXPECT_EQ(Objects(), 2u);  // the first object together with the narration
+    engine().RunFor(1.0);
+    EXPECT_EQ(Objects(), 3u);
+    engine().RunFor(1.0);
+    EXPECT_EQ(Objects(), 4u);
+    EXPECT_NEAR(count_->_objActive[3]->LocalPosition().x, -0.2f + 0.2f, 1e-5);
+    EXPECT_FALSE(Playing("BackgroundMusic"));  // paused for the narration
+    engine().RunFor(3.5);
+    EXPECT_TRUE(Playing("BackgroundMusic"));  // and back after it
+    // Sparkles at 0.1 for every number but ten, not counted as objects.
+    std::size_t sparkles = 0;
+    for (auto* c : anchor->Children())
+        if (c->name == "Sparkle(Clone)") {
+            ++sparkles;
+            EXPECT_FLOAT_EQ(c->LocalPosition().y, 0.1f);
+        }
+    EXPECT_EQ(sparkles, 3u);
+}
+
+TEST_F(NumbersTest, LostCardParksTheContentAndFindingItAgainBringsItBack) {
+    Card(3, true);
+    engine().RunFor(1.5);
+    Card(3, false);
+    zv::Node* anchor = engine().FindPath("ARCamera/Anchor");
+    ASSERT_NE(anchor, nullptr);  // now under the camera
+    EXPECT_EQ(anchor->LocalScale(), glm::vec3(1, 1, 1));
+    engine().RunFor(1.0);
+    EXPECT_NEAR(anchor->LocalPosition().z, 3.4f, 1e-3);
+    EXPECT_NEAR(anchor->LocalPosition().y, -0.45f, 1e-3);
+    Card(3, true);
+    anchor = engine().FindPath("target1_03/Anchor");
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->LocalScale(), glm::vec3(10, 10, 10));
+    engine().RunFor(1.0);
+    EXPECT_NEAR(anchor->LocalPosition().y, 0.3f, 1e-3);
+    EXPECT_EQ(zv::Log::Count("Number_3-EN"), 0u);
+    EXPECT_TRUE(Playing("Number_3-EN"));  // not restarted, still going
+    engine().RunFor(2.0);
+    EXPECT_EQ(Objects(), 4u);  // the counting went on
+}
+
+TEST_F(NumbersTest, ASecondCardWithinASecondIsIgnoredAndLaterReplacesTheFirst) {
+    Card(3, true);
+    Card(4, true);  // within the set-up second
+    EXPECT_EQ(count_->_currentNum->Index, "3");
+    engine().RunFor(1.5);
+    Card(4, false);
+    Card(4, true);
+    EXPECT_EQ(count_->_currentNum->Index, "4");
+    EXPECT_NE(engine().FindPath("target1_03/Anchor"), nullptr);  // the old anchor back on its card
+    EXPECT_EQ(engine().FindPath("target1_03/Anchor")->LocalPosition(), glm::vec3(0, 0, 0));
+}
+
+TEST_F(NumbersTest, QuizInstructionSecondPressWrongThenRightCard) {
+    wn->BtnQuestion();
+    EXPECT_TRUE(Playing("InstructionARquiz-EN"));
+    EXPECT_TRUE(wn->isInvokecalled);
+    engine().RunFor(1.0);
+    wn->BtnQuestion();  // during the instruction: the first question at once
+    EXPECT_FALSE(Playing("InstructionARquiz-EN"));
+    EXPECT_TRUE(wn->isQuestion);
+    EXPECT_TRUE(Playing("Question_7-EN"));
+    engine().RunFor(5.0);  // the cancelled delayed call does not ask again
+    EXPECT_EQ(quiz_->qNo, 1);
+    EXPECT_EQ(quiz_->_objActive.size(), 4u);
+    Card(5, true);
+    EXPECT_TRUE(Playing("WrongAnswer-EN"));
+    Card(4, true);
+    EXPECT_TRUE(Playing("RightAnswer-EN"));
+    EXPECT_TRUE(zv::Log::Contains("Correct"));
+    EXPECT_EQ(engine().FindPath("target1_04/Anchor/QuizAnchor") != nullptr, true);
+    engine().RunFor(7.2);
+    EXPECT_FALSE(wn->isQuestion);
+    EXPECT_NE(engine().FindPath("ARCamera/QuizAnchor"), nullptr);
+    EXPECT_TRUE(quiz_->_objActive.empty() || !quiz_->_objActive.front());
+    // One question in the list: the next press reshuffles and logs "Done".
+    wn->BtnQuestion();
+    EXPECT_TRUE(zv::Log::Contains("Done"));
+}
