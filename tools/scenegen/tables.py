@@ -82,6 +82,13 @@ TEXTS = {
                       "RU": "Для голосов этого языка нужен интернет. Подключись и попробуй ещё раз."},
     "exit_question": {"EN": "Do you want to stop playing?", "HB": "רוצים להפסיק לשחק?", "FR": "Tu veux arrêter de jouer ?", "SP": "¿Quieres dejar de jugar?", "AR": "هل تريدون التوقف عن اللعب؟", "RU": "Хочешь закончить игру?"},
     "activity_soon": {"EN": "This game is being built. Press Back to go home.", "HB": "המשחק הזה בבנייה. לחצו חזרה כדי לחזור.", "FR": "Ce jeu est en construction. Appuie sur Retour.", "SP": "Este juego se está construyendo. Pulsa Volver.", "AR": "هذه اللعبة قيد الإنشاء. اضغطوا رجوع للعودة.", "RU": "Эта игра ещё строится. Нажми «Назад»."},
+    "btn_question": {"EN": "Question", "HB": "שאלה", "FR": "Question", "SP": "Pregunta", "AR": "سؤال", "RU": "Вопрос"},
+    "btn_front": {"EN": "Front camera", "HB": "מצלמה קדמית", "FR": "Caméra avant", "SP": "Cámara frontal", "AR": "الكاميرا الأمامية", "RU": "Фронтальная"},
+    "btn_back_camera": {"EN": "Back camera", "HB": "מצלמה אחורית", "FR": "Caméra arrière", "SP": "Cámara trasera", "AR": "الكاميرا الخلفية", "RU": "Основная"},
+    "btn_photo": {"EN": "Photo", "HB": "צילום", "FR": "Photo", "SP": "Foto", "AR": "صورة", "RU": "Фото"},
+    "btn_switch_camera": {"EN": "Restart camera", "HB": "הפעלת מצלמה", "FR": "Relancer caméra", "SP": "Reiniciar cámara", "AR": "إعادة الكاميرا", "RU": "Перезапуск"},
+    "btn_save": {"EN": "Save", "HB": "שמירה", "FR": "Garder", "SP": "Guardar", "AR": "حفظ", "RU": "Сохранить"},
+    "btn_share": {"EN": "Share", "HB": "שיתוף", "FR": "Partager", "SP": "Compartir", "AR": "مشاركة", "RU": "Отправить"},
 }
 
 

@@ -47,7 +47,7 @@ void ArCamera::OnDestroy() {
     if (auto* rt = ArRuntime::Instance()) rt->Unbind(node().GetComponent<Camera>());
 }
 
-ZV_REGISTER(ImageTarget, ZV_FIELD(targetName) ZV_FIELD(number) ZV_FIELD(cardWidth))
+ZV_REGISTER(ImageTarget, ZV_FIELD(targetName) ZV_FIELD(number) ZV_FIELD(cardWidth) ZV_FIELD(followers))
 ZV_REGISTER(ArCamera, ZV_FIELD(startCamera))
 ZV_REGISTER(VideoBackground, ZV_FIELD(distance))
 

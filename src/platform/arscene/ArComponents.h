@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ar/TrackingStatus.h"
 #include "platform/core/Component.h"
@@ -18,6 +19,9 @@ class ImageTarget : public Component {
     std::string targetName;   // database name, e.g. "target1_03"; empty: the node's name
     int number = 0;           // the card's number (0: puzzle card)
     float cardWidth = 30.0f;  // engine units of the card's width in the scene
+    // Nodes that take the card's pose too, so content can be shared by the markers of both
+    // editions of a card (only the active set's marker is tracked).
+    std::vector<Ref<Node>> followers;
 
     std::string Name() const;
     TrackingStatus Status() const { return status_; }

@@ -215,6 +215,11 @@ void ArRuntime::BeginFrame() {
                 const glm::mat4 world = camWorld * pose;
                 t->node().SetWorldPosition(glm::vec3(world[3]));
                 t->node().SetWorldRotation(glm::quat_cast(glm::mat3(world)));
+                for (auto& f : t->followers)
+                    if (Node* n = f.Get()) {
+                        n->SetWorldPosition(glm::vec3(world[3]));
+                        n->SetWorldRotation(glm::quat_cast(glm::mat3(world)));
+                    }
             }
     }
     for (auto& c : changes_)
