@@ -159,7 +159,7 @@ TEST_F(HomeTest, ActivityButtonLoadsAfterHalfASecondBehindTheBar) {
     ASSERT_EQ(Script("wait 0.4\n"), 0);
     EXPECT_EQ(gui->async, nullptr);
     ASSERT_EQ(Script("wait-until scene Numbers 10\n"), 0);
-    ASSERT_EQ(Script("tap Canvas/btnBack\nwait-until scene Home 10\n"), 0);
+    ASSERT_EQ(Script("tap Canvas/panelButtons/btnBack\nwait-until scene Home 10\n"), 0);
 }
 
 TEST_F(HomeTest, SettingsVolumeToggleAndLanguageQuestions) {
