@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <random>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/appkit/AppServices.h"
@@ -139,4 +141,57 @@ TEST_F(DisplayTest, HomeMenuMirrorsItsIconPairsForArabic) {
         zv::Bitmap settings = Shot("settings" + std::to_string(c.index) + ".png");
         EXPECT_GT(CountNear(settings, {0x3a, 0x6f, 0xd8}, 30, {300, 60, 980, 160}), 300);  // title
     }
+}
+
+// The real Numbers scene with the virtual camera and the real tracker: the numeral and the
+// counted stars on card 3, and a screenshot of it from the share button.
+TEST(NumbersOnScreen, CardContentAndScreenshotInPixels) {
+    zv::Log::SetStderr(false);
+    zv::Paths::ResetAssetRoots();
+    const fs::path dir =
+        fs::temp_directory_path() / ("zivrel-numbers-screen-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    zv::Paths::SetDataDir((dir / "data").string());
+    zv::Paths::SetConfigDir((dir / "config").string());
+    zv::Prefs::Open((dir / "config" / "prefs.json").string());
+    {
+        zv::Engine engine;
+        zv::AppServicesOptions o;
+        o.display = true;
+        o.camera = "virtual";
+        zv::AppServices services(engine, o);
+        ASSERT_NE(services.Display(), nullptr);
+        ASSERT_TRUE(engine.Scenes().Load("Startup"));
+        engine.RunFrame();
+        ASSERT_EQ(zv::Automation::RunText(
+                      "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 30\n"
+                      "call GUIManager.BtnAction btnStartNumber\nwait-until scene Numbers 10\n"
+                      "wait 1.5\nscreenshot " +
+                      (dir / "empty.png").string() +
+                      "\n"
+                      "vcam show 3\nvcam move 3 0 0.15 50\nwait 6\n"
+                      "screenshot " +
+                      (dir / "three.png").string() + "\n"),
+                  0);
+        auto greenish = [](const zv::Bitmap& b) {
+            int n = 0;
+            for (int y = 250; y < 500; ++y)
+                for (int x = 450; x < 830; ++x) {
+                    auto p = b.At(x, y);
+                    if (p.g > 120 && p.g > p.r + 40 && p.g > p.b + 20) ++n;  // the green 3
+                }
+            return n;
+        };
+        auto empty = zv::LoadImageFile((dir / "empty.png").string());
+        auto three = zv::LoadImageFile((dir / "three.png").string());
+        ASSERT_TRUE(empty && three);
+        EXPECT_GT(greenish(*three), greenish(*empty) + 500);
+        // The screenshot button writes the same scene to the data folder.
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnScreenShot\nwait 1.3\n"), 0);
+        auto shot = zv::LoadImageFile((dir / "data" / "screenShot.png").string());
+        ASSERT_TRUE(shot);
+        EXPECT_GT(greenish(*shot), greenish(*empty) + 500);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }

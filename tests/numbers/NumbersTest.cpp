@@ -5,8 +5,12 @@
 #include "platform/arscene/ArRuntime.h"
 #include "platform/arscene/ScriptedBackend.h"
 #include "platform/automation/Automation.h"
+#include "platform/base/Paths.h"
 #include "platform/core/Prefs.h"
 #include "platform/scene/SceneManager.h"
+
+#include <unistd.h>
+#include <filesystem>
 #include "platform/sound/SoundEngine.h"
 
 using zivrel::CountModeHandler;
@@ -205,4 +209,73 @@ TEST_F(NumbersTest, QuizInstructionSecondPressWrongThenRightCard) {
     // One question in the list: the next press reshuffles and logs "Done".
     wn->BtnQuestion();
     EXPECT_TRUE(zv::Log::Contains("Done"));
+}
+
+// The real scene, reached from the home menu with the English pack installed.
+class RealNumbersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        zv::Log::SetStderr(false);
+        zv::Log::ClearHistory();
+        zv::Paths::ResetAssetRoots();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("zivrel-numbers-" + std::to_string(::getpid()));
+        zv::Paths::SetDataDir((dir_ / "data").string());
+        zv::Paths::SetConfigDir((dir_ / "config").string());
+        zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
+        engine_ = std::make_unique<zv::Engine>();
+        services_ = std::make_unique<zv::AppServices>(*engine_, zv::AppServicesOptions{});
+        ASSERT_TRUE(engine_->Scenes().Load("Startup"));
+        engine_->RunFrame();
+    }
+    void Reach(int language) {
+        ASSERT_EQ(zv::Automation::RunText(
+                      "call Loader.BtnAR\nselect Canvas/panelLanguage/languageDropdown " +
+                      std::to_string(language) +
+                      "\ncall Loader.BtnStart\nwait-until scene Home 30\n"
+                      "call GUIManager.BtnAction btnStartNumber\nwait-until scene Numbers 10\n"
+                      "wait 1.2\n"),
+                  0);
+    }
+    void TearDown() override {
+        engine_.reset();
+        services_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::filesystem::path dir_;
+    std::unique_ptr<zv::Engine> engine_;
+    std::unique_ptr<zv::AppServices> services_;
+};
+
+TEST_F(RealNumbersTest, CardThreeCountsThreeObjectsOnTheNarrationsBeat) {
+    Reach(0);
+    EXPECT_EQ(engine_->TargetFrameRate(), 15);
+    auto* count = CountModeHandler::Instance;
+    ASSERT_NE(count, nullptr);
+    ASSERT_EQ(zv::Automation::RunText("card 3 found\n"), 0);
+    EXPECT_EQ(count->_objActive.size(), 1u);  // the numeral
+    auto* item = zv::Audio::FindItem("Number_3-EN");
+    ASSERT_NE(item, nullptr);
+    const double step = (item->Variants()[0].Length() - 2.0) / 3.0;
+    ASSERT_EQ(zv::Automation::RunText("wait 1.0\n"), 0);
+    EXPECT_EQ(count->_objActive.size(), 2u);
+    ASSERT_EQ(zv::Automation::RunText("wait " + std::to_string(step * 2 + 0.1) + "\n"), 0);
+    EXPECT_EQ(count->_objActive.size(), 4u);
+    EXPECT_EQ(count->_objActive[1]->name, "Star(Clone)");
+    ASSERT_EQ(zv::Automation::RunText("card 3 lost\nwait 1.2\n"), 0);
+    EXPECT_NE(engine_->FindPath("ARCamera/Anchor"), nullptr);
+}
+
+TEST_F(RealNumbersTest, HebrewUsesTheSecondDeckAndTheContentFollowsItsCard) {
+    Reach(1);
+    EXPECT_FALSE(engine_->FindPath("Markers/Target1")->ActiveSelf());
+    EXPECT_TRUE(engine_->FindPath("Markers/Target2")->ActiveSelf());
+    ASSERT_EQ(zv::Automation::RunText("card 5 found\nwait 1.5\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("Trackable target2_05 TRACKED"));
+    auto* card = engine_->FindPath("Cards/Card5");
+    auto* marker = engine_->FindPath("Markers/Target2/target2_05");
+    EXPECT_LT(glm::length(card->WorldPosition() - marker->WorldPosition()), 1e-3f);
+    EXPECT_GE(CountModeHandler::Instance->_objActive.size(), 2u);
+    EXPECT_TRUE(zv::Log::Contains("Number_5-HB") || zv::Audio::FindItem("Number_5-HB") != nullptr);
 }

@@ -1,0 +1,115 @@
+// Checks the content against itself: every quiz answer equals the objects its rows show,
+// every narration id a scene uses exists in all six packs, and every subtitled id has lines.
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/archive/SoundPack.h"
+#include "platform/base/Paths.h"
+
+using nlohmann::json;
+
+namespace {
+
+int failures = 0;
+
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "content check: %s\n", what.c_str());
+    ++failures;
+}
+
+std::optional<json> LoadJson(const std::string& relative) {
+    auto path = zv::Paths::FindAsset(relative);
+    if (!path) {
+        Fail("missing " + relative);
+        return std::nullopt;
+    }
+    try {
+        return json::parse(*zv::Paths::ReadFile(*path));
+    } catch (const std::exception& e) {
+        Fail(relative + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+const char* kCodes[] = {"EN", "HB", "FR", "SP", "AR", "RU"};
+
+}  // namespace
+
+int main() {
+    // The quiz of the Numbers scene: answers against the rows.
+    std::set<std::string> ids = {"InstructionARquiz", "RightAnswer", "WrongAnswer", "NumberInfo",
+                                 "AccountInfo"};
+    for (int n = 1; n <= 10; ++n) ids.insert("Number_" + std::to_string(n));
+    if (auto scene = LoadJson("scenes/Numbers.json")) {
+        int questions = 0;
+        for (auto& node : (*scene)["nodes"])
+            for (auto& c : node.value("components", json::array()))
+                if (c.value("type", "") == "QuizModeHandler")
+                    for (auto& q : c["_QuizList"]) {
+                        ++questions;
+                        std::size_t shown = 0;
+                        for (auto& row : q["objType"]) shown += row["objTextures"].size();
+                        const std::string id = q["Index"].get<std::string>();
+                        if (static_cast<int>(shown) != q["answer"].get<int>())
+                            Fail("question " + id + ": answer " +
+                                 std::to_string(q["answer"].get<int>()) + " but " +
+                                 std::to_string(shown) + " objects");
+                        ids.insert("Question_" + id);
+                    }
+        if (questions < 20) Fail("fewer than 20 quiz questions");
+    }
+    if (auto ex = LoadJson("narration/exercises.json"))
+        for (auto& e : (*ex)["exercises"]) ids.insert("Exercises_" + e["id"].get<std::string>());
+
+    // Every id in every language's pack; every subtitled language's ids in the script.
+    std::set<std::string> scriptKeys;
+    if (auto script = LoadJson("resources/Subtitle.json"))
+        for (auto& l : (*script)["lines"]) scriptKeys.insert(l["key"].get<std::string>());
+    for (const char* code : kCodes) {
+        std::string lower(code);
+        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        auto path = zv::Paths::FindAsset("packs/" + lower + "_audio.0");
+        if (!path) {
+            Fail(std::string("no pack for ") + code);
+            continue;
+        }
+        std::string error;
+        auto asset = zv::SoundPack::Install(*path, std::string(code) + "_AudioController", &error);
+        if (!asset) {
+            Fail(std::string(code) + " pack: " + error);
+            continue;
+        }
+        std::set<std::string> items;
+        std::map<std::string, std::vector<std::string>> variants;
+        for (auto& cat : asset->desc.categories)
+            for (auto& item : cat.items) {
+                items.insert(item.id);
+                for (auto& v : item.variants) variants[item.id].push_back(v.clip);
+            }
+        const bool subtitled =
+            std::string(code) == "EN" || std::string(code) == "HB" || std::string(code) == "RU";
+        for (auto& id : ids) {
+            const std::string full = id + "-" + code;
+            if (!items.count(full)) {
+                Fail(std::string(code) + " pack lacks " + full);
+                continue;
+            }
+            if (!subtitled) continue;
+            const auto& vs = variants[full];
+            if (vs.size() < 2) {
+                if (!scriptKeys.count(full)) Fail("no subtitle for " + full);
+            } else {
+                for (auto& clip : vs)
+                    if (!scriptKeys.count(full + "-" + clip))
+                        Fail("no subtitle for " + full + "-" + clip);
+            }
+        }
+    }
+    if (failures == 0)
+        std::printf("content check: all content consistent (%zu narration ids)\n", ids.size());
+    return failures == 0 ? 0 : 1;
+}
