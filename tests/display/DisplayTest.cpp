@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "activities/numbers/Numbers.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
@@ -191,7 +192,37 @@ TEST(NumbersOnScreen, CardContentAndScreenshotInPixels) {
         auto shot = zv::LoadImageFile((dir / "data" / "screenShot.png").string());
         ASSERT_TRUE(shot);
         EXPECT_GT(greenish(*shot), greenish(*empty) + 500);
+
+        // The quiz: rows of objects in front of the camera, then the answer card takes them.
+        ASSERT_EQ(
+            zv::Automation::RunText("call ShareHandler.BtnSave\nvcam hide 3\nwait 2\nscreenshot " +
+                                    (dir / "desk.png").string() +
+                                    "\ncall WN_Manager.BtnQuestion\ncall WN_Manager.BtnQuestion\n"
+                                    "wait 5\nscreenshot " +
+                                    (dir / "quiz.png").string() + "\n"),
+            0);
+        auto desk = zv::LoadImageFile((dir / "desk.png").string());
+        auto quiz = zv::LoadImageFile((dir / "quiz.png").string());
+        ASSERT_TRUE(desk && quiz);
+        int changed = 0;
+        for (int y = 200; y < 650; ++y)
+            for (int x = 240; x < 1040; ++x) {
+                auto a = desk->At(x, y), b = quiz->At(x, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 90) ++changed;
+            }
+        EXPECT_GT(changed, 3000);
+        auto* q = zivrel::QuizModeHandler::Instance;
+        ASSERT_NE(q, nullptr);
+        const int answer = q->_QuizList[static_cast<std::size_t>(q->qNo - 1)].answer;
+        ASSERT_EQ(
+            zv::Automation::RunText("vcam show " + std::to_string(answer) + "\nvcam move " +
+                                    std::to_string(answer) + " 0 0.15 50\nwait 3\nscreenshot " +
+                                    (dir / "answer.png").string() + "\n"),
+            0);
+        EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(answer) + "/Anchor/QuizAnchor"),
+                  nullptr);
+        EXPECT_TRUE(zv::Log::Contains("Correct"));
     }
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir, ec);
 }

@@ -279,3 +279,64 @@ TEST_F(RealNumbersTest, HebrewUsesTheSecondDeckAndTheContentFollowsItsCard) {
     EXPECT_GE(CountModeHandler::Instance->_objActive.size(), 2u);
     EXPECT_TRUE(zv::Log::Contains("Number_5-HB") || zv::Audio::FindItem("Number_5-HB") != nullptr);
 }
+
+TEST_F(NumbersTest, ResetCountInEveryStateLeavesCountModeIdle) {
+    for (int state = 0; state < 4; ++state) {
+        SCOPED_TRACE(state);
+        if (state >= 1) Card(3, true);         // setting up
+        if (state >= 2) engine().RunFor(1.5);  // counting
+        if (state >= 3) {
+            Card(3, false);  // parked
+            engine().RunFor(0.2);
+        }
+        count_->ResetCount();
+        EXPECT_EQ(count_->_currentNum, nullptr);
+        EXPECT_EQ(Objects(), 0u);
+        EXPECT_FALSE(count_->isObjectCreating);
+        EXPECT_FALSE(Playing("Number_3-EN"));
+        zv::Node* anchor = engine().FindPath("target1_03/Anchor");
+        ASSERT_NE(anchor, nullptr);  // back on its card at the origin
+        EXPECT_EQ(anchor->LocalPosition(), glm::vec3(0, 0, 0));
+        EXPECT_EQ(anchor->LocalScale(), glm::vec3(10, 10, 10));
+        Card(3, false);
+    }
+}
+
+TEST_F(NumbersTest, WinEffectAndEndOfQuestionAroundNewQuestionsAndRepeatedAnswers) {
+    wn->BtnQuestion();
+    wn->BtnQuestion();  // straight to the first question
+    engine().RunFor(3.5);
+    Card(4, true);  // right
+    EXPECT_TRUE(quiz_->IsCallPending("PlayWinParticals"));
+    engine().RunFor(0.5);
+    wn->BtnQuestion();  // a new question within a second of the right answer...
+    engine().RunFor(0.6);
+    EXPECT_FALSE(quiz_->IsCallPending("PlayWinParticals"));  // ...the delayed effect still ran
+    EXPECT_TRUE(zv::Log::Contains("Done"));  // one question: reshuffled and asked again
+    // The right card twice within 7 s: two ends of question; each runs when its wait is over.
+    Card(4, false);
+    engine().RunFor(3.5);
+    Card(4, true);
+    engine().RunFor(2.0);
+    Card(4, false);
+    Card(4, true);
+    EXPECT_EQ(zv::Log::Count("Correct"), 3u);
+    engine().RunFor(5.2);  // the first end
+    EXPECT_FALSE(wn->isQuestion);
+    engine().RunFor(2.0);  // the second, on an already cleared quiz
+    EXPECT_FALSE(wn->isQuestion);
+    EXPECT_NE(engine().FindPath("ARCamera/QuizAnchor"), nullptr);
+}
+
+TEST_F(NumbersTest, LeavingAndComingBackPlaysTheInstructionAgain) {
+    wn->BtnQuestion();
+    EXPECT_TRUE(wn->isQuestionPlay);
+    ASSERT_TRUE(engine().Scenes().LoadFromText("Numbers", kScene));
+    engine().RunFrame();
+    auto* again = WN_Manager::Instance;
+    ASSERT_NE(again, wn);
+    EXPECT_FALSE(again->isQuestionPlay);
+    again->BtnQuestion();
+    EXPECT_TRUE(Playing("InstructionARquiz-EN"));
+    EXPECT_FALSE(again->isQuestion);
+}
