@@ -62,6 +62,29 @@ int main() {
                     }
         if (questions < 20) Fail("fewer than 20 quiz questions");
     }
+    // The exercises of the Account scene: answers against rows and removals.
+    if (auto scene = LoadJson("scenes/Account.json")) {
+        int count = 0;
+        for (auto& node : (*scene)["nodes"])
+            for (auto& c : node.value("components", json::array()))
+                if (c.value("type", "") == "AccountManager")
+                    for (auto& e : c["_QuizList"]) {
+                        ++count;
+                        std::size_t total = 0;
+                        for (auto& row : e["objType"]) total += row["objTextures"].size();
+                        const std::size_t removed = e.value("objToRemove", json::array()).size();
+                        const std::string id = e["Index"].get<std::string>();
+                        const bool join = e.value("isJoin", true);
+                        if (removed > total)
+                            Fail("exercise " + id + ": takes away more than it shows");
+                        const std::size_t result = join ? total : total - removed;
+                        if (static_cast<int>(result) != e["answer"].get<int>())
+                            Fail("exercise " + id + ": answer " +
+                                 std::to_string(e["answer"].get<int>()) + " but " +
+                                 std::to_string(result) + " objects stay");
+                    }
+        if (count != 16) Fail("the exercises are not exactly 16");
+    }
     if (auto ex = LoadJson("narration/exercises.json"))
         for (auto& e : (*ex)["exercises"]) ids.insert("Exercises_" + e["id"].get<std::string>());
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/Home.json (the home menu with its seven panels and the settings) and
-the activity scenes' stand-ins Numbers.json, Account.json and Puzzle.json."""
+the stand-in Puzzle.json until the puzzle scene exists."""
 import json
 import os
 
@@ -184,6 +184,4 @@ def write(name, scene):
 
 if __name__ == "__main__":
     write("Home", home())
-    write("Numbers", activity("Numbers", "numbers_title"))
-    write("Account", activity("Account", "sums_title"))
     write("Puzzle", activity("Puzzle", "puzzle_title"))

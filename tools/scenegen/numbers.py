@@ -16,14 +16,14 @@ COUNTED = ["Apple", "Ball", "Star", "Duck", "Car", "Baloon", "Fish", "Flower", "
 TEXTURES = ["red", "orange", "yellow", "green", "blue", "purple", "pink", "teal", "brown", "white"]
 
 
-def marker(edition, n):
+def marker(edition, n, controller="WN_Manager"):
     name = "target%d_%02d" % (edition, n)
     return {"name": name, "components": [
         {"type": "ImageTarget", "targetName": name, "number": n, "cardWidth": 30,
          "followers": ["Cards/Card%d" % n]},
         {"type": "CustomTrackableEventHandler", "number": n,
-         "trackingFoundEvent": [{"target": "WN_Manager", "op": "OnTrackingFound"}],
-         "trackingLostEvent": [{"target": "WN_Manager", "op": "OnTrackingLost"}]}]}
+         "trackingFoundEvent": [{"target": controller, "op": "OnTrackingFound"}],
+         "trackingLostEvent": [{"target": controller, "op": "OnTrackingLost"}]}]}
 
 
 def entry(n):

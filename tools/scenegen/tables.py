@@ -89,6 +89,8 @@ TEXTS = {
     "btn_switch_camera": {"EN": "Restart camera", "HB": "הפעלת מצלמה", "FR": "Relancer caméra", "SP": "Reiniciar cámara", "AR": "إعادة الكاميرا", "RU": "Перезапуск"},
     "btn_save": {"EN": "Save", "HB": "שמירה", "FR": "Garder", "SP": "Guardar", "AR": "حفظ", "RU": "Сохранить"},
     "btn_share": {"EN": "Share", "HB": "שיתוף", "FR": "Partager", "SP": "Compartir", "AR": "مشاركة", "RU": "Отправить"},
+    "btn_next": {"EN": "Next", "HB": "הבא", "FR": "Suivant", "SP": "Siguiente", "AR": "التالي", "RU": "Дальше"},
+    "btn_previous": {"EN": "Previous", "HB": "הקודם", "FR": "Précédent", "SP": "Anterior", "AR": "السابق", "RU": "Назад к прошлому"},
 }
 
 

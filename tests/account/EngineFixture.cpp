@@ -1,0 +1,47 @@
+#include "EngineFixture.h"
+
+#include <fstream>
+#include <random>
+
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/core/Prefs.h"
+#include "platform/scene/SceneManager.h"
+
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void EngineTest::SetUp() {
+    zv::Log::SetStderr(false);
+    zv::Log::ClearHistory();
+    Calls().clear();
+    std::random_device rd;
+    root_ = std::filesystem::temp_directory_path() /
+            ("zivrel-test-" + std::to_string(rd()) +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(root_ / "assets");
+    zv::Paths::SetAssetRoots({(root_ / "assets").string()});
+    zv::Paths::SetConfigDir((root_ / "config").string());
+    zv::Paths::SetDataDir((root_ / "data").string());
+    zv::Prefs::Open((root_ / "config" / "prefs.json").string());
+    engine_ = std::make_unique<zv::Engine>();
+    engine_->SetTargetFrameRate(10);
+}
+
+void EngineTest::TearDown() {
+    engine_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+void EngineTest::WriteAsset(const std::string& relative, const std::string& text) {
+    auto p = root_ / "assets" / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+void EngineTest::EmptyScene() {
+    ASSERT_TRUE(engine_->Scenes().LoadFromText("Test", R"({"nodes": []})"));
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+
+// A fresh simulated-clock engine per test, with a private asset root and config folder.
+class EngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a file under the test's asset root (e.g. "scenes/A.json").
+    void WriteAsset(const std::string& relative, const std::string& text);
+    zv::Engine& engine() { return *engine_; }
+    zv::Scene& scene() { return *engine_->ActiveScene(); }
+    // An empty active scene to put nodes in.
+    void EmptyScene();
+
+    std::filesystem::path root_;
+    std::unique_ptr<zv::Engine> engine_;
+};
+
+// Records lifecycle calls of test components in order.
+std::vector<std::string>& Calls();

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/Account.json: the arithmetic exercises (from
+assets/narration/exercises.json) with the AR camera, both marker sets, the card anchors, the
+win effect and the Start, Next, Previous, Back and camera-direction buttons."""
+import json
+import os
+
+from startup import rect, stretch, image, ROOT
+from home import small_button
+from numbers import marker, TEMPLATE, TEXTURES
+
+CTL = "AccountManager"
+
+
+def exercises():
+    with open(os.path.join(ROOT, "assets", "narration", "exercises.json"), encoding="utf-8") as f:
+        items = json.load(f)["exercises"]
+    out = []
+    for e in items:
+        rows = e["rows"]
+        out.append({
+            "Index": e["id"], "answer": e["answer"], "isJoin": e["isJoin"], "typeIndex": 0,
+            "objToRemove": list(range(e["removed"])),
+            "prfbObject": [{"template": TEMPLATE[kind]} for kind, _ in rows],
+            "objType": [{"xGap": 0.3, "yPos": 0.2 * (len(rows) - 1) - 0.35 * r,
+                         "objTextures": [""] * count} for r, (kind, count) in enumerate(rows)]})
+    return out
+
+
+def account():
+    buttons = {"name": "panelButtons", "components": [stretch()], "children": [
+        small_button("btnBack", rect((0, 1), pivot=(0, 1), pos=(24, -24), size=(200, 80)), "#8a93a8ff",
+                     "btn_back", [{"target": CTL, "op": "BtnBack"}], 30),
+        small_button("btnStart", rect(pos=(0, -200), size=(300, 110)), "#37b36bff", "btn_start",
+                     [{"target": CTL, "op": "CreateObjects"}], 40),
+        small_button("btnPrev", rect((0.5, 0), pivot=(0.5, 0), pos=(-140, 24), size=(240, 90)), "#3a6fd8ff",
+                     "btn_previous", [{"target": CTL, "op": "BtnPrev"}], 32),
+        small_button("btnNext", rect((0.5, 0), pivot=(0.5, 0), pos=(140, 24), size=(240, 90)), "#3a6fd8ff",
+                     "btn_next", [{"target": CTL, "op": "BtnNext"}], 32),
+        small_button("btnFront", rect((1, 1), pivot=(1, 1), pos=(-24, -24), size=(200, 80)), "#1fa5b5ff",
+                     "btn_front", [{"target": CTL, "op": "ChangeDir", "arg": True}], 28),
+        small_button("btnBackCam", rect((1, 1), pivot=(1, 1), pos=(-24, -114), size=(200, 80)), "#1fa5b5ff",
+                     "btn_back_camera", [{"target": CTL, "op": "ChangeDir", "arg": False}], 28),
+        small_button("btnScreenShot", rect((0, 0), pivot=(0, 0), pos=(24, 24), size=(200, 80)), "#9b59d0ff",
+                     "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30)]}
+    preview = {"name": "panelPrivew", "active": False,
+               "components": [rect(size=(760, 520)), image("#fffaf0ff"), {"type": "PanelAnimator"}],
+               "children": [
+                   {"name": "Picture", "components": [rect(pos=(0, 40), size=(640, 360)), {"type": "RawImage"}]},
+                   small_button("btnSave", rect(pos=(-220, -205), size=(200, 80)), "#37b36bff", "btn_save",
+                                [{"target": "Share", "op": "BtnSave"}], 30),
+                   small_button("btnShare", rect(pos=(0, -205), size=(200, 80)), "#3a6fd8ff", "btn_share",
+                                [{"target": "Share", "op": "BtnShare"}], 30),
+                   small_button("btnClose", rect(pos=(220, -205), size=(200, 80)), "#8a93a8ff", "btn_back",
+                                [{"target": "Canvas/panelPrivew", "op": "Close"}], 30)]}
+    p = "Canvas/panelButtons/"
+    return {"nodes": [
+        {"name": "ARCamera", "components": [{"type": "Camera", "farClip": 3000}, {"type": "ArCamera"},
+                                            {"type": "CameraFocusController"}],
+         "children": [{"name": "BackgroundPlane", "rotation": [-90, 0, 0], "components": [{"type": "VideoBackground"}]},
+                      {"name": "Content", "position": [0, -0.2, 2.5]},
+                      {"name": "WinEffect", "position": [0, 0, 2.5], "instance": "Fireworks"}]},
+        {"name": "Markers", "components": [{"type": "MakerSelect", "Target1": "Markers/Target1",
+                                            "Target2": "Markers/Target2"}],
+         "children": [{"name": "Target1", "children": [marker(1, n, CTL) for n in range(1, 11)]},
+                      {"name": "Target2", "children": [marker(2, n, CTL) for n in range(1, 11)]}]},
+        {"name": "Cards", "children": [{"name": "Card%d" % n, "children": [{"name": "Anchor", "scale": [10, 10, 10]}]}
+                                       for n in range(1, 11)]},
+        {"name": CTL, "components": [{"type": "AccountManager",
+            "_NumberPerent": ["Cards/Card%d/Anchor" % n for n in range(1, 11)],
+            "_QuizList": exercises(), "_perent": "ARCamera/Content", "ARCamera": "ARCamera",
+            "_WinParticles": {"node": "ARCamera/WinEffect", "component": "ParticleEffect"},
+            "btnStart": p + "btnStart", "btnNext": p + "btnNext", "btnPrev": p + "btnPrev",
+            "_ARCamera": "ARCamera"}]},
+        {"name": "Capture", "components": [{"type": "ScreenCapture"}]},
+        {"name": "Share", "components": [{"type": "ShareHandler", "panelPrivew": "Canvas/panelPrivew",
+            "panelButtons": "Canvas/panelButtons", "rawImage": "Canvas/panelPrivew/Picture"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()],
+         "children": [buttons, preview]},
+    ]}
+
+
+if __name__ == "__main__":
+    with open(os.path.join(ROOT, "assets", "scenes", "Account.json"), "w", encoding="utf-8") as f:
+        json.dump(account(), f, ensure_ascii=False, indent=1)
+        f.write("\n")
