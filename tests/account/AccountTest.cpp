@@ -231,3 +231,16 @@ TEST(RealAccount, StartShowsAnExerciseAndTheRightCardIsCelebrated) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+TEST_F(AccountTest, TheRightCardTwiceWithinFiveSecondsSchedulesTheAdvanceAgain) {
+    am->CreateObjects();
+    engine().RunFor(5.0);
+    Card(5);
+    engine().RunFor(1.0);
+    Card(5);  // again: narration, flight and the calls once more
+    EXPECT_TRUE(am->IsCallPending("NextQuestion"));
+    engine().RunFor(4.1);  // the first advance
+    EXPECT_EQ(am->qNo, 2);
+    engine().RunFor(1.0);  // the second falls while the next exercise is being made
+    EXPECT_EQ(am->qNo, 2);
+}

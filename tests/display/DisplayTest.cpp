@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "activities/account/AccountManager.h"
 #include "activities/numbers/Numbers.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
@@ -222,6 +223,84 @@ TEST(NumbersOnScreen, CardContentAndScreenshotInPixels) {
         EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(answer) + "/Anchor/QuizAnchor"),
                   nullptr);
         EXPECT_TRUE(zv::Log::Contains("Correct"));
+    }
+    std::error_code ec;
+    if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir, ec);
+}
+
+// The real Account scene with the virtual camera: an exercise mid-way through taking away,
+// the objects on the answer card, and the same content turned for the front camera.
+TEST(AccountOnScreen, TakingAwayAnswerCardAndFrontCamera) {
+    zv::Log::SetStderr(false);
+    zv::Paths::ResetAssetRoots();
+    const fs::path dir =
+        fs::temp_directory_path() / ("zivrel-account-screen-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    zv::Paths::SetDataDir((dir / "data").string());
+    zv::Paths::SetConfigDir((dir / "config").string());
+    zv::Prefs::Open((dir / "config" / "prefs.json").string());
+    {
+        zv::Engine engine;
+        zv::AppServicesOptions o;
+        o.display = true;
+        o.camera = "virtual";
+        zv::AppServices services(engine, o);
+        ASSERT_NE(services.Display(), nullptr);
+        ASSERT_TRUE(engine.Scenes().Load("Startup"));
+        engine.RunFrame();
+        ASSERT_EQ(zv::Automation::RunText(
+                      "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 30\n"
+                      "call GUIManager.BtnAction btnStartAccount\nwait-until scene Account 10\n"
+                      "wait 1.5\nscreenshot " +
+                      (dir / "desk.png").string() + "\n"),
+                  0);
+        auto* am = zivrel::AccountManager::Instance;
+        ASSERT_NE(am, nullptr);
+        int takeAway = 1;
+        for (std::size_t i = 0; i < am->_QuizList.size(); ++i)
+            if (!am->_QuizList[i].isJoin) {
+                takeAway = static_cast<int>(i) + 1;
+                break;
+            }
+        am->qNo = takeAway;
+        am->CreateObjects();
+        const auto& ex = am->_QuizList[static_cast<std::size_t>(takeAway - 1)];
+        std::size_t total = 0;
+        for (auto& row : ex.objType) total += row.objTextures.size();
+        auto removing = [&] {
+            return am->_objActive.size() < total && am->_objActive.size() > 0 && am->IsCreating();
+        };
+        ASSERT_TRUE(engine.RunUntil(removing, 20));
+        ASSERT_EQ(zv::Automation::RunText("screenshot " + (dir / "removing.png").string() + "\n"),
+                  0);
+        auto done = [&] { return !am->IsCreating(); };
+        ASSERT_TRUE(engine.RunUntil(done, 20));
+        auto desk = zv::LoadImageFile((dir / "desk.png").string());
+        auto removingShot = zv::LoadImageFile((dir / "removing.png").string());
+        ASSERT_TRUE(desk && removingShot);
+        int changed = 0;
+        for (int y = 150; y < 600; ++y)
+            for (int x = 200; x < 1080; ++x) {
+                auto a = desk->At(x, y), b = removingShot->At(x, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 90) ++changed;
+            }
+        EXPECT_GT(changed, 2000);  // the objects in front of the camera are drawn
+        ASSERT_EQ(zv::Automation::RunText("vcam show " + std::to_string(ex.answer) +
+                                          "\nvcam move " + std::to_string(ex.answer) +
+                                          " 0 0.15 50\nwait 2.5\nscreenshot " +
+                                          (dir / "answer.png").string() + "\n"),
+                  0);
+        EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Anchor/Content"),
+                  nullptr);
+        ASSERT_EQ(zv::Automation::RunText(
+                      "wait 4\ncall AccountManager.ChangeDir true\nwait 1.2\nscreenshot " +
+                      (dir / "front.png").string() + "\n"),
+                  0);
+        EXPECT_EQ(engine.FindPath("ARCamera/Content")->LocalEuler(), glm::vec3(0, 0, 180));
+        EXPECT_EQ(engine.FindPath("ARCamera/BackgroundPlane")->LocalEuler(),
+                  glm::vec3(-90, 180, 0));
+        auto front = zv::LoadImageFile((dir / "front.png").string());
+        ASSERT_TRUE(front);
     }
     std::error_code ec;
     if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir, ec);

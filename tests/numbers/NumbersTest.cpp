@@ -340,3 +340,24 @@ TEST_F(NumbersTest, LeavingAndComingBackPlaysTheInstructionAgain) {
     EXPECT_TRUE(Playing("InstructionARquiz-EN"));
     EXPECT_FALSE(again->isQuestion);
 }
+
+TEST_F(NumbersTest, ChangeDirWithAndWithoutCountModeContent) {
+    wn->ChangeDir(true);  // no number current: only the flag in count mode
+    EXPECT_TRUE(count_->isDirFront);
+    EXPECT_EQ(engine().FindPath("ARCamera/QuizAnchor")->LocalEuler(), glm::vec3(0, 0, 180));
+    EXPECT_EQ(engine().FindPath("target1_03/Anchor")->LocalEuler(), glm::vec3(0, 0, 0));
+    wn->ChangeDir(false);
+    Card(3, true);
+    engine().RunFor(1.2);
+    wn->ChangeDir(true);  // content on its card: the anchor takes the front placement there
+    zv::Node* anchor = engine().FindPath("target1_03/Anchor");
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->LocalEuler(), glm::vec3(0, 0, 180));
+    EXPECT_NEAR(anchor->LocalPosition().y, 0.45f, 1e-5);
+    Card(3, false);  // front camera: parked without a slide
+    zv::Node* parked = engine().FindPath("ARCamera/Anchor");
+    ASSERT_NE(parked, nullptr);
+    const glm::vec3 at = parked->LocalPosition();
+    engine().RunFor(1.0);
+    EXPECT_EQ(parked->LocalPosition(), at);
+}
