@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EngineFixture.h"
 #include "activities/account/AccountManager.h"
 #include "activities/numbers/Numbers.h"
 #include "platform/appkit/AppServices.h"
@@ -145,35 +146,46 @@ TEST_F(DisplayTest, HomeMenuMirrorsItsIconPairsForArabic) {
     }
 }
 
-// The real Numbers scene with the virtual camera and the real tracker: the numeral and the
-// counted stars on card 3, and a screenshot of it from the share button.
-TEST(NumbersOnScreen, CardContentAndScreenshotInPixels) {
-    zv::Log::SetStderr(false);
-    zv::Paths::ResetAssetRoots();
-    const fs::path dir =
-        fs::temp_directory_path() / ("zivrel-numbers-screen-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    zv::Paths::SetDataDir((dir / "data").string());
-    zv::Paths::SetConfigDir((dir / "config").string());
-    zv::Prefs::Open((dir / "config" / "prefs.json").string());
-    {
-        zv::Engine engine;
+namespace {
+
+// The app with a window and the virtual camera, through the first run into an activity.
+struct RealRun {
+    TestFolders folders;
+    zv::Engine engine;
+    std::unique_ptr<zv::AppServices> services;
+    RealRun(const std::string& tag, const std::string& startAction, const std::string& scene)
+        : folders(tag) {
         zv::AppServicesOptions o;
         o.display = true;
         o.camera = "virtual";
-        zv::AppServices services(engine, o);
-        ASSERT_NE(services.Display(), nullptr);
-        ASSERT_TRUE(engine.Scenes().Load("Startup"));
+        services = std::make_unique<zv::AppServices>(engine, o);
+        if (!services->Display() || !engine.Scenes().Load("Startup")) return;
         engine.RunFrame();
-        ASSERT_EQ(zv::Automation::RunText(
-                      "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 30\n"
-                      "call GUIManager.BtnAction btnStartNumber\nwait-until scene Numbers 10\n"
-                      "wait 1.5\nscreenshot " +
-                      (dir / "empty.png").string() +
-                      "\n"
-                      "vcam show 3\nvcam move 3 0 0.15 50\nwait 6\n"
-                      "screenshot " +
-                      (dir / "three.png").string() + "\n"),
+        zv::Automation::RunText(
+            "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 30\n"
+            "call GUIManager.BtnAction " +
+            startAction + "\nwait-until scene " + scene + " 10\n");
+    }
+    bool Ready(const std::string& scene) {
+        return services->Display() && engine.ActiveScene() && engine.ActiveScene()->Name() == scene;
+    }
+};
+
+}  // namespace
+
+// The real Numbers scene with the virtual camera and the real tracker: the numeral and the
+// counted stars on card 3, and a screenshot of it from the share button.
+TEST(NumbersOnScreen, CardContentAndScreenshotInPixels) {
+    RealRun run("numbers-screen", "btnStartNumber", "Numbers");
+    ASSERT_TRUE(run.Ready("Numbers")) << "no headless GL or no Numbers scene";
+    {
+        zv::Engine& engine = run.engine;
+        const fs::path dir = run.folders.Dir();
+        ASSERT_EQ(zv::Automation::RunText("wait 1.5\nscreenshot " + (dir / "empty.png").string() +
+                                          "\n"
+                                          "vcam show 3\nvcam move 3 0 0.15 50\nwait 6\n"
+                                          "screenshot " +
+                                          (dir / "three.png").string() + "\n"),
                   0);
         auto greenish = [](const zv::Bitmap& b) {
             int n = 0;
@@ -224,36 +236,19 @@ TEST(NumbersOnScreen, CardContentAndScreenshotInPixels) {
                   nullptr);
         EXPECT_TRUE(zv::Log::Contains("Correct"));
     }
-    std::error_code ec;
-    if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir, ec);
 }
 
 // The real Account scene with the virtual camera: an exercise mid-way through taking away,
 // the objects on the answer card, and the same content turned for the front camera.
 TEST(AccountOnScreen, TakingAwayAnswerCardAndFrontCamera) {
-    zv::Log::SetStderr(false);
-    zv::Paths::ResetAssetRoots();
-    const fs::path dir =
-        fs::temp_directory_path() / ("zivrel-account-screen-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    zv::Paths::SetDataDir((dir / "data").string());
-    zv::Paths::SetConfigDir((dir / "config").string());
-    zv::Prefs::Open((dir / "config" / "prefs.json").string());
+    RealRun run("account-screen", "btnStartAccount", "Account");
+    ASSERT_TRUE(run.Ready("Account")) << "no headless GL or no Account scene";
     {
-        zv::Engine engine;
-        zv::AppServicesOptions o;
-        o.display = true;
-        o.camera = "virtual";
-        zv::AppServices services(engine, o);
-        ASSERT_NE(services.Display(), nullptr);
-        ASSERT_TRUE(engine.Scenes().Load("Startup"));
-        engine.RunFrame();
-        ASSERT_EQ(zv::Automation::RunText(
-                      "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 30\n"
-                      "call GUIManager.BtnAction btnStartAccount\nwait-until scene Account 10\n"
-                      "wait 1.5\nscreenshot " +
-                      (dir / "desk.png").string() + "\n"),
-                  0);
+        zv::Engine& engine = run.engine;
+        const fs::path dir = run.folders.Dir();
+        ASSERT_EQ(
+            zv::Automation::RunText("wait 1.5\nscreenshot " + (dir / "desk.png").string() + "\n"),
+            0);
         auto* am = zivrel::AccountManager::Instance;
         ASSERT_NE(am, nullptr);
         int takeAway = 1;
@@ -302,6 +297,4 @@ TEST(AccountOnScreen, TakingAwayAnswerCardAndFrontCamera) {
         auto front = zv::LoadImageFile((dir / "front.png").string());
         ASSERT_TRUE(front);
     }
-    std::error_code ec;
-    if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir, ec);
 }

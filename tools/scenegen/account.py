@@ -7,7 +7,7 @@ import os
 
 from startup import rect, stretch, image, ROOT
 from home import small_button
-from numbers import marker, TEMPLATE, TEXTURES
+from numbers import marker, preview_panel, TEMPLATE, TEXTURES
 
 CTL = "AccountManager"
 
@@ -43,16 +43,7 @@ def account():
                      "btn_back_camera", [{"target": CTL, "op": "ChangeDir", "arg": False}], 28),
         small_button("btnScreenShot", rect((0, 0), pivot=(0, 0), pos=(24, 24), size=(200, 80)), "#9b59d0ff",
                      "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30)]}
-    preview = {"name": "panelPrivew", "active": False,
-               "components": [rect(size=(760, 520)), image("#fffaf0ff"), {"type": "PanelAnimator"}],
-               "children": [
-                   {"name": "Picture", "components": [rect(pos=(0, 40), size=(640, 360)), {"type": "RawImage"}]},
-                   small_button("btnSave", rect(pos=(-220, -205), size=(200, 80)), "#37b36bff", "btn_save",
-                                [{"target": "Share", "op": "BtnSave"}], 30),
-                   small_button("btnShare", rect(pos=(0, -205), size=(200, 80)), "#3a6fd8ff", "btn_share",
-                                [{"target": "Share", "op": "BtnShare"}], 30),
-                   small_button("btnClose", rect(pos=(220, -205), size=(200, 80)), "#8a93a8ff", "btn_back",
-                                [{"target": "Canvas/panelPrivew", "op": "Close"}], 30)]}
+    preview = preview_panel()
     p = "Canvas/panelButtons/"
     return {"nodes": [
         {"name": "ARCamera", "components": [{"type": "Camera", "farClip": 3000}, {"type": "ArCamera"},

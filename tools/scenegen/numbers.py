@@ -51,6 +51,20 @@ def quiz():
     return out
 
 
+def preview_panel():
+    """The screenshot preview with save, share and close; the Share node does the work."""
+    return {"name": "panelPrivew", "active": False,
+            "components": [rect(size=(760, 520)), image("#fffaf0ff"), {"type": "PanelAnimator"}],
+            "children": [
+                {"name": "Picture", "components": [rect(pos=(0, 40), size=(640, 360)), {"type": "RawImage"}]},
+                small_button("btnSave", rect(pos=(-220, -205), size=(200, 80)), "#37b36bff", "btn_save",
+                             [{"target": "Share", "op": "BtnSave"}], 30),
+                small_button("btnShare", rect(pos=(0, -205), size=(200, 80)), "#3a6fd8ff", "btn_share",
+                             [{"target": "Share", "op": "BtnShare"}], 30),
+                small_button("btnClose", rect(pos=(220, -205), size=(200, 80)), "#8a93a8ff", "btn_back",
+                             [{"target": "Canvas/panelPrivew", "op": "Close"}], 30)]}
+
+
 def numbers():
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()], "children": [
         {"name": "panelButtons", "components": [stretch()], "children": [
@@ -66,17 +80,9 @@ def numbers():
                          "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30),
             small_button("btnSwitchCamera", rect((0, 0), pivot=(0, 0), pos=(240, 24), size=(200, 80)), "#9b59d0ff",
                          "btn_switch_camera", [{"target": "Share", "op": "BtnSwitchCamera"}], 26)]},
-        {"name": "panelPrivew", "active": False, "components": [rect(size=(760, 520)), image("#fffaf0ff")], "children": [
-            {"name": "Picture", "components": [rect(pos=(0, 40), size=(640, 360)), {"type": "RawImage"}]},
-            small_button("btnSave", rect(pos=(-220, -205), size=(200, 80)), "#37b36bff", "btn_save",
-                         [{"target": "Share", "op": "BtnSave"}], 30),
-            small_button("btnShare", rect(pos=(0, -205), size=(200, 80)), "#3a6fd8ff", "btn_share",
-                         [{"target": "Share", "op": "BtnShare"}], 30),
-            small_button("btnClose", rect(pos=(220, -205), size=(200, 80)), "#8a93a8ff", "btn_back",
-                         [{"target": "Canvas/panelPrivew", "op": "Close"}], 30)],
-         },
+        preview_panel(),
     ]}
-    canvas["children"][1]["components"].append({"type": "PanelAnimator"})
+
     cards = {"name": "Cards", "children": [
         {"name": "Card%d" % n, "children": [{"name": "Anchor", "scale": [10, 10, 10]}]} for n in range(1, 11)]}
     return {"nodes": [

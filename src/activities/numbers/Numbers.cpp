@@ -59,6 +59,17 @@ void CountModeHandler::DestroyActive() {
     _objActive.clear();
 }
 
+void CountModeHandler::ReturnToCard() {
+    zv::Node* anchor = _currentNum ? _currentNum->_parent.Get() : nullptr;
+    if (!anchor) return;
+    // A slide to the camera still running would carry the anchor off its card.
+    zv::Tween::Cancel(anchor);
+    anchor->SetParent(_ARParent.Get(), false);
+    anchor->SetLocalPosition({0, 0, 0});
+    anchor->SetLocalEuler({0, 0, 0});
+    anchor->SetLocalScale({10, 10, 10});
+}
+
 void CountModeHandler::OnTrackingFound(int number) {
     zv::Log::Info(">>>>>>>>>>>>>>>>>  tracking found");
     if (isObjectCreating) return;
@@ -81,14 +92,7 @@ zv::Sequence CountModeHandler::CreateObjectsCo(int n) {
     if (_currentNum) {
         zv::Audio::StopAll();
         StopSequence("InstantiateChildObj");
-        if (zv::Node* anchor = _currentNum->_parent.Get()) {
-            // A slide to the camera still running would carry the anchor off its card.
-            zv::Tween::Cancel(anchor);
-            anchor->SetParent(_ARParent.Get(), false);
-            anchor->SetLocalPosition({0, 0, 0});
-            anchor->SetLocalEuler({0, 0, 0});
-            anchor->SetLocalScale({10, 10, 10});
-        }
+        ReturnToCard();
     }
     if (isObjectCreating) co_return;
     isObjectCreating = true;
@@ -158,13 +162,7 @@ void CountModeHandler::ResetCount() {
     StopAllSequences();
     DestroyActive();
     if (_currentNum) {
-        if (zv::Node* anchor = _currentNum->_parent.Get()) {
-            zv::Tween::Cancel(anchor);
-            anchor->SetParent(_ARParent.Get(), false);
-            anchor->SetLocalPosition({0, 0, 0});
-            anchor->SetLocalEuler({0, 0, 0});
-            anchor->SetLocalScale({10, 10, 10});
-        }
+        ReturnToCard();
         _currentNum = nullptr;
     }
     isObjectCreating = false;

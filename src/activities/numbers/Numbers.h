@@ -52,6 +52,7 @@ class CountModeHandler : public zv::Component {
 
   private:
     void DestroyActive();
+    void ReturnToCard();  // the current anchor back on its card at the origin
 };
 
 class QuizModeHandler : public zv::Component {

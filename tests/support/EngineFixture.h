@@ -28,3 +28,18 @@ class EngineTest : public ::testing::Test {
 
 // Records lifecycle calls of test components in order.
 std::vector<std::string>& Calls();
+
+// Private data, config and pictures folders for a test that runs the real app content (the
+// asset roots are the app's own). Removed afterwards unless ZIVREL_KEEP_TEST_FILES is set.
+class TestFolders {
+  public:
+    explicit TestFolders(const std::string& tag);
+    ~TestFolders();
+    TestFolders(const TestFolders&) = delete;
+    TestFolders& operator=(const TestFolders&) = delete;
+    const std::filesystem::path& Dir() const { return dir_; }
+    std::string operator/(const std::string& name) const { return (dir_ / name).string(); }
+
+  private:
+    std::filesystem::path dir_;
+};

@@ -45,3 +45,21 @@ void EngineTest::WriteAsset(const std::string& relative, const std::string& text
 void EngineTest::EmptyScene() {
     ASSERT_TRUE(engine_->Scenes().LoadFromText("Test", R"({"nodes": []})"));
 }
+
+TestFolders::TestFolders(const std::string& tag) {
+    zv::Log::SetStderr(false);
+    zv::Log::ClearHistory();
+    zv::Paths::ResetAssetRoots();
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() / ("zivrel-" + tag + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+    zv::Paths::SetDataDir((dir_ / "data").string());
+    zv::Paths::SetConfigDir((dir_ / "config").string());
+    zv::Paths::SetPicturesDir((dir_ / "Pictures").string());
+    zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
+}
+
+TestFolders::~TestFolders() {
+    std::error_code ec;
+    if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) std::filesystem::remove_all(dir_, ec);
+}
