@@ -32,6 +32,13 @@ void PlayNarration(const std::string& id) {
     if (SubTitleManager::Instance) SubTitleManager::Instance->PlaySubTitle(id);
 }
 
+void PauseMusicBehindNarration() {
+    zv::Audio::Stop("BackgroundMusic");
+    const auto playing = zv::Audio::Playing();
+    if (playing.empty()) return;  // stays off until the next narration queues it
+    zv::Audio::PlayAfter("BackgroundMusic", playing.front(), 0.0, 1.0f, 0.0);
+}
+
 void TextureSkinnedParts(zv::Node& object, const std::string& texture) {
     if (texture.empty()) return;
     for (auto* r : object.GetComponentsInChildren<zv::SkinnedMeshRenderer>(true))
@@ -389,10 +396,7 @@ void WN_Manager::BtnBack() {
 }
 
 void WN_Manager::PausePlayMusic() {
-    zv::Audio::Stop("BackgroundMusic");
-    const auto playing = zv::Audio::Playing();
-    if (playing.empty()) return;  // stays off until the next narration queues it
-    zv::Audio::PlayAfter("BackgroundMusic", playing.front(), 0.0, 1.0f, 0.0);
+    PauseMusicBehindNarration();
 }
 
 void WN_Manager::ResetQuestion() {
