@@ -10,6 +10,7 @@
 #include "EngineFixture.h"
 #include "activities/account/AccountManager.h"
 #include "activities/numbers/Numbers.h"
+#include "activities/puzzle/Puzzle.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
@@ -296,5 +297,55 @@ TEST(AccountOnScreen, TakingAwayAnswerCardAndFrontCamera) {
                   glm::vec3(-90, 180, 0));
         auto front = zv::LoadImageFile((dir / "front.png").string());
         ASSERT_TRUE(front);
+    }
+}
+
+// The real Puzzle scene with the virtual camera: the board on the puzzle card, a piece dragged
+// into its place, and the board in front of the camera once the card is taken away.
+TEST(PuzzleOnScreen, BoardOnTheCardASnappedPieceAndTheBoardInFront) {
+    RealRun run("puzzle-screen", "btnStartPuzzle", "Puzzle");
+    ASSERT_TRUE(run.Ready("Puzzle")) << "no headless GL or no Puzzle scene";
+    {
+        zv::Engine& engine = run.engine;
+        const fs::path dir = run.folders.Dir();
+        auto shot = [&](const std::string& name) {
+            EXPECT_EQ(zv::Automation::RunText("screenshot " + (dir / name).string() + "\n"), 0);
+            return zv::LoadImageFile((dir / name).string());
+        };
+        auto cream = [](const zv::Bitmap& b) {  // the board's face
+            int n = 0;
+            for (int y = 0; y < b.height; ++y)
+                for (int x = 0; x < b.width; ++x) {
+                    auto p = b.At(x, y);
+                    if (std::abs(p.r - 255) < 8 && std::abs(p.g - 246) < 8 && std::abs(p.b - 222) < 8) ++n;
+                }
+            return n;
+        };
+        ASSERT_EQ(zv::Automation::RunText("wait 1\nvcam show P\nwait 1.5\n"), 0);
+        auto onCard = shot("card.png");
+        ASSERT_TRUE(onCard);
+        EXPECT_GT(cream(*onCard), 20000);
+
+        auto* pm = zivrel::PuzzleManager::Instance;
+        ASSERT_NE(pm, nullptr);
+        ASSERT_GE(pm->Shown().size(), 3u);
+        zv::Node* piece = pm->Shown()[1].Get();
+        zv::Node* zone = engine.FindActive("Target_" + piece->name);
+        ASSERT_NE(zone, nullptr);
+        ASSERT_EQ(zv::Automation::RunText("drag " + piece->Path() + " " + zone->Path() + "\nwait 0.3\n"), 0);
+        EXPECT_EQ(piece->Parent(), zone);
+        EXPECT_EQ(pm->Correct(), 1);
+        auto snapped = shot("snapped.png");
+        ASSERT_TRUE(snapped);
+        // The mascot beside the board cheers when tapped.
+        ASSERT_EQ(zv::Automation::RunText("tap PuzzleCard/_Ground/Mascot\n"), 0);
+        EXPECT_TRUE(zv::Log::Contains("RightAnswer-EN"));
+
+        ASSERT_EQ(zv::Automation::RunText("vcam hide P\nwait 3\n"), 0);
+        ASSERT_NE(pm->_Ground->Parent(), nullptr);
+        EXPECT_EQ(pm->_Ground->Parent()->name, "ARCamera");
+        auto front = shot("front.png");
+        ASSERT_TRUE(front);
+        EXPECT_GT(cream(*front), 20000);
     }
 }

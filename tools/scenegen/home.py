@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/Home.json (the home menu with its seven panels and the settings) and
-the stand-in Puzzle.json until the puzzle scene exists."""
+"""Writes assets/scenes/Home.json: the home menu with its seven panels and the settings."""
 import json
 import os
 
@@ -163,19 +162,6 @@ def home():
     ]}
 
 
-def activity(name, title_key):
-    return {"nodes": [
-        {"name": "Canvas", "components": [{"type": "Canvas"}, stretch()], "children": [
-            {"name": "Background", "components": [stretch(), image("#bfe6ffff")]},
-            label("Title", title_key, rect(pos=(0, 80), size=(1000, 100)), 52, "#e0457bff", bold=True),
-            label("Body", "activity_soon", rect(pos=(0, -20), size=(1000, 80)), 32),
-            small_button("btnBack", rect((0, 1), pivot=(0, 1), pos=(30, -30), size=(220, 84)),
-                         "#8a93a8ff", "btn_back",
-                         [{"target": "Back", "op": "LoadExampleLevel", "arg": "Home"}], 32)]},
-        {"name": "Back", "components": [{"type": "LoadExample"}]},
-    ]}
-
-
 def write(name, scene):
     with open(os.path.join(ROOT, "assets", "scenes", name + ".json"), "w", encoding="utf-8") as f:
         json.dump(scene, f, ensure_ascii=False, indent=1)
@@ -184,4 +170,3 @@ def write(name, scene):
 
 if __name__ == "__main__":
     write("Home", home())
-    write("Puzzle", activity("Puzzle", "puzzle_title"))

@@ -105,9 +105,13 @@ void PuzzleManager::OnCorrect() {
     if (PuzzleNo < 1 || PuzzleNo > static_cast<int>(puzzleList.size())) return;
     const auto pieces = puzzleList[static_cast<std::size_t>(PuzzleNo - 1)].parts.size();
     if (CorrectCount < static_cast<int>(pieces)) return;
+    Cheer();
+    StartSequence("OnLevelClear", OnLevelClear());
+}
+
+void PuzzleManager::Cheer() {
     PlayNarration("RightAnswer-" + zv::Prefs::GetString("CurrentLanguage", "EN"));
     PausePlayMusic();
-    StartSequence("OnLevelClear", OnLevelClear());
 }
 
 zv::Sequence PuzzleManager::OnLevelClear() {
@@ -234,7 +238,7 @@ ZV_REGISTER(PuzzleManager,
             ZV_FIELD(puzzleList) ZV_FIELD(posPuzzleParts) ZV_FIELD(puzzleParent) ZV_FIELD(_Ground)
                 ZV_FIELD(ARCamera) ZV_FIELD(_Marker) ZV_FIELD(PuzzleNo) ZV_FIELD(winParticle)
                     ZV_OP(OnTrackingFond) ZV_OP(OnTrackingLost) ZV_OP(OnCorrect)
-                        ZV_OP(PausePlayMusic) ZV_OP(BtnBack) ZV_OP(PlayMusic)
+                        ZV_OP(PausePlayMusic) ZV_OP(BtnBack) ZV_OP(PlayMusic) ZV_OP(Cheer)
                             ZV_OP(CreateObject) ZV_OP(OnLevelClear))
 ZV_REGISTER(CliclMoveDrop,
             ZV_FIELD(whatIsMoveableObject) ZV_FIELD(whatIsGround) ZV_FIELD(mousePosMarker)

@@ -44,6 +44,7 @@ class PuzzleManager : public zv::Component {
     void PausePlayMusic();
     void BtnBack();
     void PlayMusic();
+    void Cheer();  // the board's mascot, tapped: the cheer again
     zv::Sequence CreateObject();
     zv::Sequence OnLevelClear();
 
