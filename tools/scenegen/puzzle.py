@@ -227,7 +227,11 @@ def templates():
                 {"type": "SpriteRenderer", "sprite": "textures/puzzle/piece_%s.png" % name,
                  "size": [PIECE, PIECE], "sortingOrder": 1},
                 {"type": "BoxCollider", "size": [PIECE * 0.9, PIECE * 0.9, 0.01]}]})
-    out.append({"name": "Click", "instance": "Sparkle"})
+    # The snap effect, a small burst sized like the win effect.
+    out.append({"name": "Click", "position": [0, 0, -0.02], "scale": [0.12, 0.12, 0.12], "components": [
+        {"type": "ParticleEffect", "playOnAwake": False, "looping": False, "duration": 0.3, "burst": 28,
+         "lifetime": 0.7, "speed": 1.4, "size": 3.5, "gravity": 0, "startColor": [1, 1, 0.6, 1],
+         "endColor": [1, 0.5, 0.9, 0]}]})
     return out
 
 
@@ -268,7 +272,11 @@ def puzzle_scene():
                                        "size": [PIECE * 4.1, PIECE * 2.5], "sortingOrder": 0}]}] + slots + [
              {"name": "Marker", "components": [{"type": "SpriteRenderer", "color": [1, 1, 1, 0.5],
                                                 "size": [0.03, 0.03], "sortingOrder": 3}]},
-             {"name": "WinEffect", "instance": "Fireworks"},
+             # Fireworks sized for the board (the card is far away in world units).
+             {"name": "WinEffect", "position": [0, 0.08, -0.05], "scale": [0.15, 0.15, 0.15], "components": [
+                 {"type": "ParticleEffect", "playOnAwake": False, "looping": True, "duration": 0.8,
+                  "burst": 90, "rate": 40, "lifetime": 1.4, "speed": 1.6, "size": 5.0, "gravity": -0.8,
+                  "startColor": [1, 0.8, 0.2, 1], "endColor": [0.4, 0.6, 1, 0]}]},
              # The mascot beside the board: a tap cheers again.
              {"name": "Mascot", "layer": MASCOT_LAYER, "position": [0.23, 0.24, 0], "components": [
                  {"type": "SpriteRenderer", "sprite": "textures/puzzle/mascot.png",
