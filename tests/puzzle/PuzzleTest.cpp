@@ -4,6 +4,7 @@
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
+#include "platform/base/Paths.h"
 #include "platform/core/Random.h"
 #include "platform/display/Renderers.h"
 #include "platform/input/Input.h"
@@ -287,4 +288,38 @@ TEST_F(PuzzleTest, ClearedPuzzlesFollowInOrderAndWrapAfterTen) {
     EXPECT_EQ(pm->PuzzleNo, 1);
     EXPECT_EQ(pm->Shown()[0]->name, "Two(Clone)");
     EXPECT_EQ(pm->puzzleParent.Get()->ChildCount(), 1u);
+}
+
+// The app's own Puzzle scene: every one of the ten boards can be finished by dragging each
+// piece onto its place, on the card, and the eleventh board is the first again.
+TEST(PuzzleScene, EveryBoardCanBeSolved) {
+    zv::Log::SetStderr(false);
+    zv::Paths::ResetAssetRoots();
+    TestFolders folders("puzzle-scene");
+    zv::Engine engine;
+    zv::AppServices services(engine, zv::AppServicesOptions{});
+    TriggerObject::RightAnswer = false;
+    ASSERT_TRUE(engine.Scenes().Load("Puzzle"));
+    engine.RunFrame();
+    PuzzleManager* pm = PuzzleManager::Instance;
+    ASSERT_NE(pm, nullptr);
+    ASSERT_EQ(pm->puzzleList.size(), 10u);
+    ASSERT_EQ(zv::Automation::RunText("card P found\nwait 0.6\n"), 0);
+    for (int p = 1; p <= 10; ++p) {
+        ASSERT_EQ(pm->PuzzleNo, p);
+        const auto& parts = pm->puzzleList[static_cast<std::size_t>(p - 1)].parts;
+        if (p > 1) {  // never fewer pieces than the one before
+            EXPECT_GE(parts.size(), pm->puzzleList[static_cast<std::size_t>(p - 2)].parts.size());
+        }
+        for (const auto& tpl : parts) {
+            zv::Node* piece = engine.FindActive(tpl->name);
+            zv::Node* zone = engine.FindActive("Target_" + tpl->name);
+            ASSERT_TRUE(piece && zone) << "puzzle " << p << ": " << tpl->name;
+            ASSERT_EQ(zv::Automation::RunText("drag " + piece->Path() + " " + zone->Path() + "\n"), 0);
+            ASSERT_EQ(piece->Parent(), zone) << "puzzle " << p << ": " << tpl->name << " did not snap";
+        }
+        ASSERT_EQ(zv::Automation::RunText("wait 3.2\n"), 0);
+    }
+    EXPECT_EQ(pm->PuzzleNo, 1);
+    EXPECT_EQ(pm->Shown().size(), pm->puzzleList[0].parts.size() + 1);
 }
