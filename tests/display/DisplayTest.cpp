@@ -347,5 +347,11 @@ TEST(PuzzleOnScreen, BoardOnTheCardASnappedPieceAndTheBoardInFront) {
         auto front = shot("front.png");
         ASSERT_TRUE(front);
         EXPECT_GT(cream(*front), 20000);
+        // The photo button takes the board in front of the camera, and its preview opens.
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnScreenShot\nwait 1.3\n"), 0);
+        auto photo = zv::LoadImageFile((dir / "data" / "screenShot.png").string());
+        ASSERT_TRUE(photo);
+        EXPECT_GT(cream(*photo), 20000);
+        EXPECT_TRUE(engine.FindPath("Canvas/panelPrivew")->ActiveSelf());
     }
 }
