@@ -239,6 +239,29 @@ TEST_F(PuzzleTest, OnlyTheLastZoneEnteredDecides) {
     EXPECT_NEAR(glm::distance(a->WorldPosition(), start), 0.0f, 1e-4);
 }
 
+TEST_F(PuzzleTest, ARightDropWhoseZoneIsGoneReturnsThePiece) {
+    Found();
+    zv::Node* a = engine().FindActive("A");
+    zv::Node* zone = engine().FindActive("Target_A");
+    const glm::vec3 start = a->WorldPosition();
+    glm::vec2 p0, p1;
+    ASSERT_TRUE(services->ScreenPointOf(*a, p0));
+    ASSERT_TRUE(services->ScreenPointOf(*zone, p1));
+    for (auto [t, p] : {std::pair{zv::InputEventType::PointerMove, p0}, {zv::InputEventType::PointerDown, p0},
+                        {zv::InputEventType::PointerMove, p1}, {zv::InputEventType::PointerMove, p1}}) {
+        zv::Input::Push({t, p});
+        engine().RunFrame();
+    }
+    ASSERT_TRUE(TriggerObject::RightAnswer);
+    zone->name = "Renamed";  // no "Target_A" left in the scene
+    zv::Input::Push({zv::InputEventType::PointerUp, p1});
+    engine().RunFrame();
+    EXPECT_FALSE(TriggerObject::RightAnswer);
+    EXPECT_NEAR(glm::distance(a->WorldPosition(), start), 0.0f, 1e-4);
+    EXPECT_EQ(pm->Correct(), 0);
+    EXPECT_EQ(drag->objTransform.Get(), nullptr);
+}
+
 TEST_F(PuzzleTest, TapOnEmptySpaceHoldsNothing) {
     Found();
     services->Tap({2, 2});
