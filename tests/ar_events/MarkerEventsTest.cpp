@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "EngineFixture.h"
 #include "ar/ArCameraFixes.h"
 #include "ar/CustomTrackableEventHandler.h"
@@ -6,6 +10,8 @@
 #include "platform/arscene/ArRuntime.h"
 #include "platform/arscene/LiveBackend.h"
 #include "platform/arscene/ScriptedBackend.h"
+#include "platform/ar/VideoRecorder.h"
+#include "platform/ar/VirtualCamera.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Paths.h"
 #include "platform/core/Camera.h"
@@ -193,4 +199,48 @@ TEST(TrackerEndToEnd, VirtualCameraCardRaisesFoundWithItsNumber) {
                 zv::Log::Contains("Trackable target1_03 DETECTED"));
     ASSERT_EQ(zv::Automation::RunText("vcam hide 3\nwait 3\n"), 0);
     EXPECT_TRUE(zv::Log::Contains("Trackable target1_03 NO_POSE"));
+}
+
+// A virtual-camera take recorded to a video file and replayed through the video source: the
+// demo scene recognises card 5 in it and its marker follows the card as it moves.
+TEST(TrackerEndToEnd, RecordedVideoReplayedThroughTheVideoSource) {
+    zv::Log::SetStderr(false);
+    zv::Log::ClearHistory();
+    zv::Paths::ResetAssetRoots();
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zivrel-replay-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string take = (dir / "take.avi").string();
+    {
+        zv::VirtualCamera cam;
+        ASSERT_TRUE(cam.Open() && cam.Start());
+        ASSERT_TRUE(cam.ShowNumber(5));
+        zv::VideoRecorder rec;
+        ASSERT_TRUE(rec.Open(take, 30.0));
+        zv::CameraFrame f;
+        for (int i = 0; i < 90; ++i) {  // three seconds, sliding from left to right
+            cam.MoveCard("target1_05", -0.15 + 0.003 * i, 0.0, 20);
+            ASSERT_TRUE(cam.Read(f));
+            ASSERT_TRUE(rec.Write(f.image));
+        }
+    }
+    {
+        zv::Engine engine;
+        zv::AppServicesOptions options;
+        options.camera = take;
+        zv::AppServices services(engine, options);
+        ASSERT_TRUE(static_cast<zv::LiveBackend&>(services.Ar().Backend()).Ok());
+        ASSERT_TRUE(engine.Scenes().Load("Cards"));
+        zv::Node* marker = engine.FindPath("target1_05");
+        ASSERT_NE(marker, nullptr);
+        auto found = [&] { return zv::Log::Contains("Trackable target1_05 TRACKED"); };
+        ASSERT_TRUE(engine.RunUntil(found, 3.0));
+        EXPECT_EQ(zv::Log::Count("OnTrackingFoundCustom"), 1u);  // card 5 only
+        const glm::vec3 first = marker->WorldPosition();
+        engine.RunFor(1.0);
+        const glm::vec3 later = marker->WorldPosition();
+        EXPECT_GT(later.x, first.x);  // followed to the right
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
