@@ -23,6 +23,8 @@ A number-card learning app for young children.
   --assets DIR          extra asset folder searched first
   --camera SOURCE       scripted | virtual | webcam index (0) | image folder | video file
                         (default: the first webcam, else the virtual camera)
+  --record FILE.avi     also write the camera's pictures to a video file; replay it
+                        later with --camera FILE.avi
   --pack-server URL     fetch the sound packs from URL/<code>_audio.0 (also $ZIVREL_PACK_SERVER)
   --offline             behave as if no network could be reached
   --connection-test-url URL   the address the settings panel tries before a download
@@ -92,6 +94,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             ok = value(o.script);
         else if (a == "--camera")
             ok = value(o.camera);
+        else if (a == "--record")
+            ok = value(o.record);
         else if (a == "--tour-dir")
             ok = value(o.tourDir);
         else if (a == "--pack-server")

@@ -18,6 +18,7 @@ struct Options {
     std::string logFile;
     std::string script;
     std::string camera;  // "scripted", "virtual", a webcam index, a folder or a video file
+    std::string record;  // the camera's frames also go to this video file
     std::string tourDir = "zivrel-tour";
     std::string packServer;         // sound packs from this server instead of the ones built in
     bool offline = false;           // act as if no network could be reached

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     zv::AppServicesOptions so;
     so.headless = opts->headless;
     so.camera = opts->camera;
+    so.record = opts->record;
     so.display = true;
     so.width = opts->width;
     so.height = opts->height;

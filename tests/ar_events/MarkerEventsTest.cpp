@@ -10,8 +10,6 @@
 #include "platform/arscene/ArRuntime.h"
 #include "platform/arscene/LiveBackend.h"
 #include "platform/arscene/ScriptedBackend.h"
-#include "platform/ar/VideoRecorder.h"
-#include "platform/ar/VirtualCamera.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Paths.h"
 #include "platform/core/Camera.h"
@@ -202,7 +200,7 @@ TEST(TrackerEndToEnd, VirtualCameraCardRaisesFoundWithItsNumber) {
 }
 
 // A virtual-camera take recorded to a video file and replayed through the video source: the
-// demo scene recognises card 5 in it and its marker follows the card as it moves.
+// demo scene recognises card 5 in it, and its marker follows the card as it moves.
 TEST(TrackerEndToEnd, RecordedVideoReplayedThroughTheVideoSource) {
     zv::Log::SetStderr(false);
     zv::Log::ClearHistory();
@@ -212,18 +210,21 @@ TEST(TrackerEndToEnd, RecordedVideoReplayedThroughTheVideoSource) {
     std::filesystem::create_directories(dir);
     const std::string take = (dir / "take.avi").string();
     {
-        zv::VirtualCamera cam;
-        ASSERT_TRUE(cam.Open() && cam.Start());
-        ASSERT_TRUE(cam.ShowNumber(5));
-        zv::VideoRecorder rec;
-        ASSERT_TRUE(rec.Open(take, 30.0));
-        zv::CameraFrame f;
-        for (int i = 0; i < 90; ++i) {  // three seconds, sliding from left to right
-            cam.MoveCard("target1_05", -0.15 + 0.003 * i, 0.0, 20);
-            ASSERT_TRUE(cam.Read(f));
-            ASSERT_TRUE(rec.Write(f.image));
-        }
+        // Recorded by the app itself, as --record does, with the card moved by the driver.
+        zv::Engine engine;
+        zv::AppServicesOptions options;
+        options.camera = "virtual";
+        options.record = take;
+        zv::AppServices services(engine, options);
+        ASSERT_TRUE(engine.Scenes().Load("Cards"));
+        ASSERT_EQ(zv::Automation::RunText("vcam show 5\n"), 0);
+        for (int i = 0; i < 30; ++i)  // sliding from left to right
+            ASSERT_EQ(zv::Automation::RunText("vcam move 5 " + std::to_string(-0.15 + 0.01 * i) +
+                                              " 0 20\nwait 0.1\n"),
+                      0);
     }
+    ASSERT_TRUE(zv::Log::Contains("AR: recording the camera to"));
+    zv::Log::ClearHistory();
     {
         zv::Engine engine;
         zv::AppServicesOptions options;

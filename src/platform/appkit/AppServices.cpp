@@ -114,6 +114,12 @@ AppServices::AppServices(Engine& engine, const AppServicesOptions& options) : en
     ui_ = std::make_unique<UiSystem>(engine);
     sound_ = std::make_unique<SoundEngine>(engine, options.headless);
     ar_ = std::make_unique<ArRuntime>(engine, MakeArBackend(options.camera, options.headless));
+    if (!options.record.empty()) {
+        if (auto* live = dynamic_cast<LiveBackend*>(&ar_->Backend()))
+            live->Record(options.record);
+        else
+            Log::Warning("--record needs a camera; the scripted tracker has no pictures");
+    }
     keys_ = std::make_unique<VirtualCameraKeys>(engine);
     UiSystem* ui = ui_.get();
     Input::SetUiHandler([ui](const PointerState& p) {

@@ -25,6 +25,7 @@ struct AppServicesOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
+    std::string record;  // a video file that receives the camera's frames (live cameras only)
 };
 
 class AppServices {

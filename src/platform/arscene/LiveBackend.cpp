@@ -4,6 +4,7 @@
 
 #include "platform/ar/CardDatabase.h"
 #include "platform/ar/ImageTracker.h"
+#include "platform/ar/VideoRecorder.h"
 #include "platform/ar/VirtualCamera.h"
 #include "platform/base/Log.h"
 
@@ -14,6 +15,7 @@ struct LiveBackend::Impl {
     std::unique_ptr<ImageTracker> tracker;
     VirtualCamera* virtualCamera = nullptr;
     CameraFrame frame;
+    std::unique_ptr<VideoRecorder> recorder;
     std::int64_t generation = 0;
     bool opened = false;
 };
@@ -71,6 +73,10 @@ void LiveBackend::Poll(double now, std::vector<ArMarkerReport>& changes,
     if (!running_ || !impl_->tracker) return;
     if (!impl_->source->Read(impl_->frame)) return;
     ++impl_->generation;
+    if (impl_->recorder && !impl_->recorder->Write(impl_->frame.image)) {
+        Log::Error("AR: recording stopped: cannot write the video file");
+        impl_->recorder.reset();
+    }
     impl_->tracker->Process(impl_->frame.image, now);
     for (auto& c : impl_->tracker->PollStatusChanges()) {
         ArMarkerReport r;
@@ -94,6 +100,17 @@ const void* LiveBackend::LatestFrame(int& width, int& height, std::int64_t& gene
 
 std::string LiveBackend::Describe() const {
     return impl_->source ? impl_->source->Describe() : "none";
+}
+
+bool LiveBackend::Record(const std::string& path, double frameRate) {
+    auto rec = std::make_unique<VideoRecorder>();
+    if (!rec->Open(path, frameRate)) {
+        Log::Error("AR: cannot record to \"" + path + "\"");
+        return false;
+    }
+    impl_->recorder = std::move(rec);
+    Log::Info("AR: recording the camera to " + path);
+    return true;
 }
 
 VirtualCamera* LiveBackend::Virtual() const {
