@@ -1,7 +1,3 @@
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "EngineFixture.h"
 #include "ar/ArCameraFixes.h"
 #include "ar/CustomTrackableEventHandler.h"
@@ -202,13 +198,8 @@ TEST(TrackerEndToEnd, VirtualCameraCardRaisesFoundWithItsNumber) {
 // A virtual-camera take recorded to a video file and replayed through the video source: the
 // demo scene recognises card 5 in it, and its marker follows the card as it moves.
 TEST(TrackerEndToEnd, RecordedVideoReplayedThroughTheVideoSource) {
-    zv::Log::SetStderr(false);
-    zv::Log::ClearHistory();
-    zv::Paths::ResetAssetRoots();
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zivrel-replay-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string take = (dir / "take.avi").string();
+    TestFolders folders("replay");
+    const std::string take = folders / "take.avi";
     {
         // Recorded by the app itself, as --record does, with the card moved by the driver.
         zv::Engine engine;
@@ -242,6 +233,4 @@ TEST(TrackerEndToEnd, RecordedVideoReplayedThroughTheVideoSource) {
         const glm::vec3 later = marker->WorldPosition();
         EXPECT_GT(later.x, first.x);  // followed to the right
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }

@@ -2,10 +2,10 @@
 // panel and a language switch against a loopback pack server.
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include <gtest/gtest.h>
 
+#include "EngineFixture.h"
 #include "TestHttpServer.h"
 #include "content/AssetDownloader.h"
 #include "content/LocalizedLabels.h"
@@ -31,14 +31,8 @@ using zivrel::ScreenName;
 class HomeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        zv::Log::SetStderr(false);
-        zv::Log::ClearHistory();
-        zv::Paths::ResetAssetRoots();
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("zivrel-home-" + std::to_string(rd()));
-        zv::Paths::SetDataDir((dir_ / "data").string());
-        zv::Paths::SetConfigDir((dir_ / "config").string());
-        zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
+        folders_ = std::make_unique<TestFolders>("home");
+        dir_ = folders_->Dir();
         zivrel::AssetDownloader::PackServerOverride().clear();
         zv::SetForceOffline(false);
         // No test may reach the public connection-test address.
@@ -49,8 +43,7 @@ class HomeTest : public ::testing::Test {
         services_.reset();
         zivrel::AssetDownloader::PackServerOverride().clear();
         GUIManager::ConnectionTestOverride().clear();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        folders_.reset();
     }
     // A first run in the given language, up to the home menu.
     void ReachHome(int languageIndex = 0) {
@@ -91,6 +84,7 @@ class HomeTest : public ::testing::Test {
         return engine_->FindPath(path)->GetComponent<zv::Text>()->GetText();
     }
 
+    std::unique_ptr<TestFolders> folders_;
     fs::path dir_;
     std::unique_ptr<zv::Engine> engine_;
     std::unique_ptr<zv::AppServices> services_;
@@ -272,11 +266,7 @@ TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
 }
 
 TEST(HomeLayout, EveryLabelFitsItsBoxInAllSixLanguages) {
-    zv::Log::SetStderr(false);
-    zv::Paths::ResetAssetRoots();
-    const auto dir = fs::temp_directory_path() / "zivrel-layout-test";
-    zv::Paths::SetConfigDir((dir / "config").string());
-    zv::Prefs::Open((dir / "config" / "prefs.json").string());
+    TestFolders folders("layout");
     zv::Engine engine;
     zv::AppServices services(engine, zv::AppServicesOptions{});
     for (const char* code : {"EN", "HB", "FR", "SP", "AR", "RU"}) {
@@ -302,6 +292,4 @@ TEST(HomeLayout, EveryLabelFitsItsBoxInAllSixLanguages) {
             EXPECT_GT(checked, 5) << scene;
         }
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }

@@ -316,8 +316,6 @@ TEST_F(PuzzleTest, ClearedPuzzlesFollowInOrderAndWrapAfterTen) {
 // The app's own Puzzle scene: every one of the ten boards can be finished by dragging each
 // piece onto its place, on the card, and the eleventh board is the first again.
 TEST(PuzzleScene, EveryBoardCanBeSolved) {
-    zv::Log::SetStderr(false);
-    zv::Paths::ResetAssetRoots();
     TestFolders folders("puzzle-scene");
     zv::Engine engine;
     zv::AppServices services(engine, zv::AppServicesOptions{});

@@ -1,9 +1,9 @@
 // Screenshot, preview, gallery and share in an AR scene, headless with real pixels.
 #include <filesystem>
-#include <random>
 
 #include <gtest/gtest.h>
 
+#include "EngineFixture.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/arscene/ArRuntime.h"
 #include "platform/arscene/ScriptedBackend.h"
@@ -36,16 +36,8 @@ const char* kScene = R"({"nodes": [
 class ShareTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        zv::Log::SetStderr(false);
-        zv::Log::ClearHistory();
-        zv::Paths::ResetAssetRoots();
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("zivrel-share-" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        zv::Paths::SetDataDir((dir_ / "data").string());
-        zv::Paths::SetConfigDir((dir_ / "config").string());
-        zv::Paths::SetPicturesDir((dir_ / "Pictures").string());
-        zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
+        folders_ = std::make_unique<TestFolders>("share");
+        dir_ = folders_->Dir();
         engine_ = std::make_unique<zv::Engine>();
         zv::AppServicesOptions o;
         o.display = true;
@@ -59,10 +51,10 @@ class ShareTest : public ::testing::Test {
         zv::ShareSheet::SetHandler(nullptr);
         engine_.reset();
         services_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        folders_.reset();
     }
     bool Active(const std::string& p) { return engine_->FindPath(p)->ActiveInHierarchy(); }
+    std::unique_ptr<TestFolders> folders_;
     fs::path dir_;
     std::unique_ptr<zv::Engine> engine_;
     std::unique_ptr<zv::AppServices> services_;

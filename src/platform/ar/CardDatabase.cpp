@@ -18,6 +18,18 @@
 namespace fs = std::filesystem;
 
 namespace zv {
+
+cv::Mat ToGray(const cv::Mat& image) {
+    cv::Mat gray;
+    if (image.channels() == 3)
+        cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
+    else if (image.channels() == 4)
+        cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY);
+    else
+        gray = image;
+    return gray;
+}
+
 namespace {
 
 constexpr char kMagic[8] = {'Z', 'V', 'D', 'E', 'C', 'K', '0', '1'};
@@ -79,13 +91,7 @@ double NormalisedCorrelation(const cv::Mat& a, const cv::Mat& b) {
 bool CardDatabase::AddCard(const std::string& name, const cv::Mat& image,
                            const CardFeatureSettings& settings) {
     if (image.empty()) return false;
-    cv::Mat gray;
-    if (image.channels() == 3)
-        cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
-    else if (image.channels() == 4)
-        cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY);
-    else
-        gray = image;
+    const cv::Mat gray = ToGray(image);
 
     CardTarget card;
     card.name = name;

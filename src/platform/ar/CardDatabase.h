@@ -31,6 +31,9 @@ struct CardFeatureSettings {
     int featuresPerTiltedView = 500;
 };
 
+// A grey view of a BGR, BGRA or already grey picture (shared, not copied, when grey).
+cv::Mat ToGray(const cv::Mat& image);
+
 class CardDatabase {
   public:
     static constexpr int kThumbWidth = 48;

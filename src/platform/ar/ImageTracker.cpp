@@ -302,13 +302,7 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
     const auto& s = settings_;
     stats_ = {};
 
-    cv::Mat gray;
-    if (image.channels() == 3)
-        cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
-    else if (image.channels() == 4)
-        cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY);
-    else
-        gray = image;
+    const cv::Mat gray = ToGray(image);
     if (gray.size() != im.frameSize) {
         im.frameSize = gray.size();
         im.prevPyramid.clear();
