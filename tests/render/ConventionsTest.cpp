@@ -19,7 +19,7 @@ struct Screen {
 Screen CameraAt(const glm::vec3& pos, const glm::vec3& euler) {
     Screen s;
     s.viewProj = PerspectiveProjection(60.0f, 2.0f, 0.1f, 100.0f) *
-                 ViewMatrix(pos, RotationFromEuler(euler));
+                 ViewMatrix(pos, EulerToQuat(euler));
     return s;
 }
 

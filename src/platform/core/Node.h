@@ -10,6 +10,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/base/Rotation.h"
 #include "platform/core/Object.h"
 
 namespace zv {
@@ -19,9 +20,7 @@ class Scene;
 
 enum class Space { Self, World };
 
-// Rotations are Euler angles in degrees applied z, then x, then y (about the parent's axes),
-// in a left-handed frame: x right, y up, z forward.
-glm::quat EulerToQuat(const glm::vec3& eulerDegrees);
+// Rotations are Euler angles as EulerToQuat (platform/base/Rotation.h) reads them.
 glm::vec3 QuatToEuler(const glm::quat& q);
 
 class Node : public Object {

@@ -7,14 +7,6 @@
 
 namespace zv {
 
-glm::quat RotationFromEuler(const glm::vec3& eulerDegrees) {
-    const glm::vec3 r = glm::radians(eulerDegrees);
-    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-    // The same matrices serve both handednesses; read in our frame, +90 about y turns +z to +x.
-    return qy * qx * qz;
-}
 
 glm::mat4 TrsMatrix(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
     glm::mat4 m = glm::mat4_cast(rotation);

@@ -2,6 +2,8 @@
 // World and camera conventions: left-handed, x right, y up, z forward. A camera looks along
 // its local +z. Clip space is OpenGL's (-1..1 depth); window pixels start at the bottom-left
 // in GL, captures and UI coordinates start at the top-left.
+#include "platform/base/Rotation.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -18,9 +20,6 @@ struct PerspectiveCamera {
     glm::vec4 viewport{0, 0, 1, 1};
 };
 
-// Rotation from Euler angles in degrees, applied z, then x, then y (roll, pitch, yaw), so a
-// yaw of 90 turns +z towards +x.
-glm::quat RotationFromEuler(const glm::vec3& eulerDegrees);
 // Object-to-world matrix from position, rotation and scale.
 glm::mat4 TrsMatrix(const glm::vec3& position, const glm::quat& rotation,
                     const glm::vec3& scale = glm::vec3(1.0f));
