@@ -101,7 +101,15 @@ void GUIManager::Update() {
             BtnBack();
         }
     }
-    if (async && !async->Failed() && async->Progress() * 100.0f > 5.0f)
+    if (async && async->Failed()) {
+        // A damaged or missing activity scene: the menu it was started from comes back
+        // instead of a loading panel that never ends (the loader has logged why).
+        zv::Log::Error("cannot open the " + async->SceneName() + " scene; staying in the menu");
+        async.reset();
+        ScreenController(ScreenName::Panel_Loading, 0);
+        ScreenController(screenBeforeLoading_, 1);
+    }
+    if (async && async->Progress() * 100.0f > 5.0f)
         if (auto* img = imgProgress.Get()) img->SetFillAmount(async->Progress());
 }
 
@@ -157,6 +165,7 @@ void GUIManager::BtnAction(std::string action) {
         ScreenController(ScreenName::Panel_Exit, 1);
     } else if (action == "btnStartNumber" || action == "btnStartAccount" ||
                action == "btnStartPuzzle") {
+        screenBeforeLoading_ = _currentScreen;
         ScreenController(ScreenName::Panel_Loading, 1);
         const std::string scene = action == "btnStartNumber"    ? "Numbers"
                                   : action == "btnStartAccount" ? "Account"

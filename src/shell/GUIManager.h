@@ -110,6 +110,8 @@ class GUIManager : public zv::Component, public InstallerHome {
     std::chrono::milliseconds ConnectionTimeout() const;
 
     std::shared_ptr<zv::StreamCheck> connectionCheck_;
+    // The panel a scene load started from, to go back to when the scene cannot be loaded.
+    ScreenName screenBeforeLoading_ = ScreenName::Panel_Home;
     std::string Code() const;
     void Narrate(const std::string& id);
 };
