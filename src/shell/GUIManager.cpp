@@ -101,7 +101,15 @@ void GUIManager::Update() {
             BtnBack();
         }
     }
-    if (async && !async->Failed() && async->Progress() * 100.0f > 5.0f)
+    if (async && async->Failed()) {
+        // A damaged or missing activity scene: the menu it was started from comes back
+        // instead of a loading panel that never ends (the loader has logged why).
+        zv::Log::Error("cannot open the " + async->SceneName() + " scene; staying in the menu");
+        async.reset();
+        ScreenController(ScreenName::Panel_Loading, 0);
+        ScreenController(screenBeforeLoading_, 1);
+    }
+    if (async && async->Progress() * 100.0f > 5.0f)
         if (auto* img = imgProgress.Get()) img->SetFillAmount(async->Progress());
 }
 
@@ -157,6 +165,7 @@ void GUIManager::BtnAction(std::string action) {
         ScreenController(ScreenName::Panel_Exit, 1);
     } else if (action == "btnStartNumber" || action == "btnStartAccount" ||
                action == "btnStartPuzzle") {
+        screenBeforeLoading_ = _currentScreen;
         ScreenController(ScreenName::Panel_Loading, 1);
         const std::string scene = action == "btnStartNumber"    ? "Numbers"
                                   : action == "btnStartAccount" ? "Account"
@@ -289,29 +298,56 @@ void GUIManager::DialogBoxTextSet(std::string code) {
         t->SetText("Вы уверены, что хотите загрузить дополнительные материалы для русского языка?");
 }
 
+std::string GUIManager::ConnectionUrl() const {
+    return ConnectionTestOverride().empty() ? connectionTestUrl : ConnectionTestOverride();
+}
+
+std::chrono::milliseconds GUIManager::ConnectionTimeout() const {
+    return std::chrono::milliseconds(static_cast<long>(connectionTimeout * 1000.0f));
+}
+
 bool GUIManager::HasConnection() {
-    const std::string url =
-        ConnectionTestOverride().empty() ? connectionTestUrl : ConnectionTestOverride();
-    return zv::OpenStream(
-        url, std::chrono::milliseconds(static_cast<long>(connectionTimeout * 1000.0f)));
+    return zv::OpenStream(ConnectionUrl(), ConnectionTimeout());
 }
 
 void GUIManager::isDownloadingStart(bool confirmed) {
     if (confirmed) {
-        const std::string path = languages::PackPath(lastChangeLanguage);
-        const bool online = HasConnection();  // always tried first
-        if (online || zv::Paths::FileExists(path)) {
-            if (auto* d = dialogBox.Get()) d->SetActive(false);
-            disableBack = true;
-            zv::Log::Info("Current Language " + _CurrentLanguage() + " Downloding language " +
-                          lastChangeLanguage);
-            if (auto* dl = AssetDownloader::Instance) dl->Load(lastChangeLanguage);
-            if (auto* bar = AssetDownloadBar.Get()) bar->SetActive(true);
-            return;
-        }
-        zv::Log::Info("No Intrnet");
-        if (auto* p = panelError.Get()) p->SetActive(true);
+        if (IsSequenceRunning("AwaitConnection")) return;  // the test already runs
+        // The connection test always runs first, even when the pack is stored.
+        connectionCheck_ = std::make_shared<zv::StreamCheck>(ConnectionUrl(), ConnectionTimeout());
+        StartSequence("AwaitConnection", AwaitConnection());
+        return;
     }
+    StopSequence("AwaitConnection");
+    connectionCheck_.reset();
+    RevertLanguageChoice();
+}
+
+zv::Sequence GUIManager::AwaitConnection() {
+    auto done = [this] { return !connectionCheck_ || connectionCheck_->Done(); };
+    co_await zv::Until(done);
+    const bool online = connectionCheck_ && connectionCheck_->Opened();
+    connectionCheck_.reset();
+    ConnectionChecked(online);
+}
+
+void GUIManager::ConnectionChecked(bool online) {
+    const std::string path = languages::PackPath(lastChangeLanguage);
+    if (online || zv::Paths::FileExists(path)) {
+        if (auto* d = dialogBox.Get()) d->SetActive(false);
+        disableBack = true;
+        zv::Log::Info("Current Language " + _CurrentLanguage() + " Downloding language " +
+                      lastChangeLanguage);
+        if (auto* dl = AssetDownloader::Instance) dl->Load(lastChangeLanguage);
+        if (auto* bar = AssetDownloadBar.Get()) bar->SetActive(true);
+        return;
+    }
+    zv::Log::Info("No Intrnet");
+    if (auto* p = panelError.Get()) p->SetActive(true);
+    RevertLanguageChoice();
+}
+
+void GUIManager::RevertLanguageChoice() {
     if (auto* d = dialogBox.Get()) d->SetActive(false);
     if (auto* dd = _DropDown.Get()) dd->SetValue(GetLanguageIndex());
 }

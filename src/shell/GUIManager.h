@@ -1,6 +1,7 @@
 #pragma once
 // The home scene's controller: its panels, the information narration, the loads of the
 // activity scenes, the back key, and the settings panel (volume, language, subtitles).
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ class Image;
 class Slider;
 class Dropdown;
 class SceneLoadOp;
+class StreamCheck;
 }  // namespace zv
 
 namespace zivrel {
@@ -79,8 +81,12 @@ class GUIManager : public zv::Component, public InstallerHome {
     std::string GetLanguage(int index);
     int GetLanguageIndex();
     void DialogBoxTextSet(std::string code);
+    // Confirming runs the connection test in the background: the frames keep coming while a
+    // slow server answers, and the result is acted on when the test ends (at most
+    // connectionTimeout later). Cancelling meanwhile abandons the test.
     void isDownloadingStart(bool confirmed);
     bool HasConnection();
+    zv::Sequence AwaitConnection();
     void chnageTextDynamic();
     zv::Sequence ErrorOnOff();
 
@@ -98,6 +104,14 @@ class GUIManager : public zv::Component, public InstallerHome {
 
   private:
     void OpenPanel(const std::string& name, bool open);
+    void ConnectionChecked(bool online);
+    void RevertLanguageChoice();
+    std::string ConnectionUrl() const;
+    std::chrono::milliseconds ConnectionTimeout() const;
+
+    std::shared_ptr<zv::StreamCheck> connectionCheck_;
+    // The panel a scene load started from, to go back to when the scene cannot be loaded.
+    ScreenName screenBeforeLoading_ = ScreenName::Panel_Home;
     std::string Code() const;
     void Narrate(const std::string& id);
 };

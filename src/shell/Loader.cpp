@@ -37,7 +37,15 @@ void Loader::Start() {
 }
 
 void Loader::Update() {
-    if (async && !async->Failed() && async->Progress() * 100.0f > 5.0f)
+    if (async && async->Failed()) {
+        // The home scene cannot be built (damaged or missing files): say so instead of a
+        // loading bar that never ends. The restart button tries again.
+        zv::Log::Error("cannot open the " + async->SceneName() + " scene");
+        async.reset();
+        if (auto* p = panelLoading.Get()) p->SetActive(false);
+        ErrorDialog("Some of the app's files are damaged. Please reinstall Zivrel.");
+    }
+    if (async && async->Progress() * 100.0f > 5.0f)
         if (auto* img = imgProgress.Get()) img->SetFillAmount(async->Progress());
 }
 

@@ -179,6 +179,8 @@ TEST_F(SceneTest, BadSceneDataFailsWithFileNodeAndField) {
          {"node \"A\"", "Holder2.count", "expected an integer"}},
         {R"({"nodes": [{"name": "A", "components": [{"type": "Holder2", "rows": [{"xGap": true}]}]}]})",
          {"Holder2.rows[0].xGap", "expected a number"}},
+        {R"({"nodes": [{"name": "A", "components": [{"type": "Holder2", "colour": "#zz0000"}]}]})",
+         {"node \"A\"", "Holder2.colour", "expected a colour"}},
         {R"({"nodes": [{"name": "A", "components": [{"type": "Holder2", "other": "A/Missing"}]}]})",
          {"node \"A\"", "Holder2.other", "dangling reference \"A/Missing\""}},
         {R"({"nodes": [{"name": "A", "components": [{"type": "Holder2", "fired": [{"target": "A", "op": "Nothing"}]}]}]})",

@@ -197,9 +197,9 @@ TEST_F(HomeTest, LanguageSwitchDownloadsInstallsAndRebuildsHome) {
     GUIManager::ConnectionTestOverride() = server.Url("/ru_audio.0");
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
                      "select Canvas/Panel_Settings/LanguageDropdown 5\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
+                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                     "wait-until active Canvas/Panel_Settings/AssetDownloadBar 5\n"),
               0);
-    EXPECT_TRUE(Active("Canvas/Panel_Settings/AssetDownloadBar"));
     EXPECT_TRUE(GUIManager::Instance->disableBack);
     ASSERT_EQ(Script("key back\n"), 0);
     EXPECT_TRUE(zv::Log::Contains("Block"));
@@ -258,11 +258,51 @@ TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
     // Offline with no stored pack: the confirmation ends on the no-connection panel.
     zv::SetForceOffline(true);
     ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 4\n"
-                     "call GUIManager.isDownloadingStart true\n"),
+                     "call GUIManager.isDownloadingStart true\nwait 0.5\n"),
               0);
     EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
     EXPECT_TRUE(Active("Canvas/Panel_Settings/panelError"));
     zv::SetForceOffline(false);
+}
+
+TEST_F(HomeTest, SlowConnectionTestKeepsTheFramesComingAndEndsAtItsTimeout) {
+    using Clock = std::chrono::steady_clock;
+    zv::test::TestHttpServer server;
+    server.Serve("/", "late");
+    server.SetFault("/", zv::test::FaultSpec::StallBeforeHeaders(10.0));
+    ASSERT_TRUE(server.Start());
+    ReachHome();
+    GUIManager::ConnectionTestOverride() = server.Url("/");
+    gui->connectionTimeout = 1.0f;
+    ASSERT_EQ(Script("call GUIManager.BtnAction btnSetting\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 2\n"),
+              0);
+    const auto frames = engine_->FrameCount();
+    const auto start = Clock::now();
+    ASSERT_EQ(Script("tap Canvas/Panel_Settings/dialogBox/btnYes\n"), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "the tap waited";
+    EXPECT_TRUE(Active("Canvas/Panel_Settings/dialogBox"));  // the question waits for the answer
+    ASSERT_EQ(Script("wait-until active Canvas/Panel_Settings/panelError 10\n"), 0);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_GT(engine_->FrameCount() - frames, 20) << "frames stopped while the test waited";
+    EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/dialogBox"));
+    EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "EN");
+
+    // Cancelled while the test waits: nothing follows once it would have ended.
+    zv::Log::ClearHistory();
+    engine_->FindPath("Canvas/Panel_Settings/panelError")->SetActive(false);
+    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 3\n"
+                     "tap Canvas/Panel_Settings/dialogBox/btnYes\nwait 0.2\n"
+                     "tap Canvas/Panel_Settings/dialogBox/btnNo\nwait 2\n"),
+              0);
+    EXPECT_FALSE(zv::Log::Contains("No Intrnet"));
+    EXPECT_FALSE(zv::Log::Contains("Downloding language"));
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/dialogBox"));
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/AssetDownloadBar"));
+    EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "EN");
 }
 
 TEST(HomeLayout, EveryLabelFitsItsBoxInAllSixLanguages) {

@@ -178,6 +178,12 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
          [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::TruncateAfter(5000)); }, ""},
         {"corrupt", [&] { server.Serve("/en_audio.0", std::string(300000, 'z')); },
          "Failed to load AssetBundle!"},
+        {"length says more",
+         [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::LyingLength(5000)); }, ""},
+        // The promised bytes arrive whole, so only the pack's own checks can refuse them.
+        {"length says less",
+         [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::LyingLength(-5000)); },
+         "Failed to load AssetBundle!"},
         {"no catalogue", [&] { server.Serve("/en_audio.0", hebrew); }, "Failed to load prefabe!"},
     };
     for (const auto& c : cases) {
@@ -192,7 +198,8 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
         ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait 3\n"), 0);
         EXPECT_EQ(Scene(), "Startup");
         EXPECT_GT(server.Hits("/en_audio.0") - hitsBefore, 1);  // it keeps trying
-        if (std::string(c.name) != "corrupt" && std::string(c.name) != "no catalogue") {
+        const std::string name = c.name;
+        if (name != "corrupt" && name != "no catalogue" && name != "length says less") {
             EXPECT_TRUE(Active("Canvas/Panel_Error"));
             EXPECT_EQ(Find("Canvas/Panel_Error/errorText")->GetComponent<zv::Text>()->GetText(),
                       "Internet Required For Downloading Assets !!");

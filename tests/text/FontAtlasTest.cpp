@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "platform/base/Log.h"
 #include "platform/text/Font.h"
 #include "platform/text/GlyphAtlas.h"
 
@@ -127,6 +128,23 @@ TEST(FontLoad, OverrideFolderIsSearchedFirst) {
     EXPECT_FALSE(Font::FindFontFile("NoSuchFace.ttf").has_value());
     Font::SetSearchOverride("");
     EXPECT_EQ(Font::FindFontFile("DejaVuSans.ttf"), *system);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FontLoad, ADamagedDefaultFaceFallsBackToTheNextFolderWithAnError) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zv_text_font_damaged" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto system = Font::FindFontFile("DejaVuSans.ttf");
+    ASSERT_TRUE(system.has_value());
+    std::ofstream(dir / "DejaVuSans.ttf") << "truncated";
+    Font::SetSearchOverride(dir.string());
+    Log::ClearHistory();
+    auto font = Font::LoadDefault();
+    Font::SetSearchOverride("");
+    ASSERT_NE(font, nullptr) << "a good face further on was not used";
+    EXPECT_EQ(font->Path(), *system);
+    EXPECT_TRUE(Log::Contains("not a readable font: " + (dir / "DejaVuSans.ttf").string()));
     std::filesystem::remove_all(dir);
 }
 

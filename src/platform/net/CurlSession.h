@@ -13,8 +13,9 @@ void EnsureCurl();
 const std::string& NoProxyList();
 
 // Options every handle of ours carries: no signals (we run on worker threads), certificates
-// verified, redirects bounded and kept to http(s), a user agent.
-void ApplyCommonOptions(CURL* easy, long maxRedirects);
+// verified, redirects bounded and kept to http(s), a user agent. A request that starts on
+// https may only be redirected to https, so a hostile server cannot move it to plain text.
+void ApplyCommonOptions(CURL* easy, const std::string& url, long maxRedirects);
 
 // "http", "https", "file"... lower case; empty when the URL does not parse.
 std::string SchemeOf(const std::string& url);

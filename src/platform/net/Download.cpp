@@ -123,8 +123,7 @@ Outcome RunTransfer(Download::Shared& shared, const std::string& url, int fd,
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* easy = t.easy;
-    net_detail::ApplyCommonOptions(easy, options.maxRedirects);
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    net_detail::ApplyCommonOptions(easy, url, options.maxRedirects);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 
 #include "platform/base/IoActivity.h"
 #include "platform/base/Log.h"
@@ -84,8 +85,7 @@ bool CanReach(const std::string& url, std::chrono::milliseconds timeout) {
     net_detail::EnsureCurl();
     CURL* easy = curl_easy_init();
     if (easy == nullptr) return false;
-    net_detail::ApplyCommonOptions(easy, 0);
-    curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
+    net_detail::ApplyCommonOptions(easy, target, 0);
     curl_easy_setopt(easy, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, Millis(timeout));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Millis(timeout));
@@ -94,7 +94,11 @@ bool CanReach(const std::string& url, std::chrono::milliseconds timeout) {
     return result == CURLE_OK;
 }
 
-bool OpenStream(const std::string& url, std::chrono::milliseconds timeout) {
+namespace {
+
+// OpenStream's work; a set cancel flag ends it within one poll step.
+bool OpenStreamUntil(const std::string& url, std::chrono::milliseconds timeout,
+                     const std::atomic<bool>* cancel) {
     const std::string scheme = net_detail::SchemeOf(url);
     if (scheme != "file" && (!IsNetworkScheme(scheme) || IsForcedOffline())) return false;
 
@@ -102,25 +106,75 @@ bool OpenStream(const std::string& url, std::chrono::milliseconds timeout) {
     net_detail::EnsureCurl();
     StreamProbe probe;
     probe.easy = curl_easy_init();
-    if (probe.easy == nullptr) return false;
+    CURLM* multi = curl_multi_init();
+    if (probe.easy == nullptr || multi == nullptr) {
+        if (probe.easy != nullptr) curl_easy_cleanup(probe.easy);
+        if (multi != nullptr) curl_multi_cleanup(multi);
+        return false;
+    }
     CURL* easy = probe.easy;
-    net_detail::ApplyCommonOptions(easy, 8);
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    net_detail::ApplyCommonOptions(easy, url, 8);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ProbeHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &probe);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &ProbeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &probe);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, Millis(timeout));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Millis(timeout));
-    const CURLcode result = curl_easy_perform(easy);
+    curl_multi_add_handle(multi, easy);
+
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    int running = 1;
+    while (true) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+                if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+            break;
+        }
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) break;
+        curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    }
     long code = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
     // An empty file or an empty 2xx answer completes without a callback deciding.
     const bool opened =
         probe.opened || (result == CURLE_OK && (code == 0 || (code >= 200 && code < 300)));
     if (!opened) Log::Info("stream did not open: " + url + " (" + curl_easy_strerror(result) + ")");
     return opened;
+}
+
+}  // namespace
+
+bool OpenStream(const std::string& url, std::chrono::milliseconds timeout) {
+    return OpenStreamUntil(url, timeout, nullptr);
+}
+
+StreamCheck::StreamCheck(const std::string& url, std::chrono::milliseconds timeout)
+    : state_(std::make_shared<State>()) {
+    // The state is shared so that the worker never outlives what it writes to.
+    auto run = [state = state_, url, timeout] {
+        state->opened.store(OpenStreamUntil(url, timeout, &state->cancel),
+                            std::memory_order_release);
+        state->done.store(true, std::memory_order_release);
+    };
+    try {
+        worker_ = std::thread(run);
+    } catch (const std::system_error& e) {
+        Log::Warning(std::string("connection check could not start: ") + e.what());
+        state_->done.store(true, std::memory_order_release);
+    }
+}
+
+StreamCheck::~StreamCheck() {
+    state_->cancel.store(true, std::memory_order_relaxed);
+    if (worker_.joinable()) worker_.join();
 }
 
 }  // namespace zv

@@ -1,7 +1,10 @@
 #pragma once
 // Quick, bounded answers to "could we get there now?" for the settings panel and start-up.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace zv {
 
@@ -20,5 +23,30 @@ bool CanReach(const std::string& url,
 // included. Blocks the calling thread for at most about the timeout, and counts as real I/O in
 // flight meanwhile.
 bool OpenStream(const std::string& url, std::chrono::milliseconds timeout);
+
+// OpenStream on a worker thread, so that the frames keep coming while a slow server makes up
+// its mind. The main thread starts it and polls Done() once per frame.
+class StreamCheck {
+  public:
+    StreamCheck(const std::string& url, std::chrono::milliseconds timeout);
+    // Cancels a check still running and waits for its worker, which stops within a poll step.
+    ~StreamCheck();
+    StreamCheck(const StreamCheck&) = delete;
+    StreamCheck& operator=(const StreamCheck&) = delete;
+
+    bool Done() const { return state_->done.load(std::memory_order_acquire); }
+    // Meaningful once done: whether the stream opened.
+    bool Opened() const { return state_->opened.load(std::memory_order_acquire); }
+
+    struct State {
+        std::atomic<bool> done{false};
+        std::atomic<bool> opened{false};
+        std::atomic<bool> cancel{false};
+    };
+
+  private:
+    std::shared_ptr<State> state_;
+    std::thread worker_;
+};
 
 }  // namespace zv

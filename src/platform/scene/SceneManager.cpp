@@ -189,6 +189,11 @@ class Builder : public LoadContext {
             }
         } catch (const FieldError& e) {
             Fail(e.what());
+        } catch (const SceneError&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Whatever a field reader throws is a bad file, never a crash of the app.
+            Fail(e.what());
         }
         if (j.contains("children")) {
             const json& ch = j["children"];

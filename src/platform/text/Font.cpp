@@ -101,17 +101,24 @@ std::optional<std::string> Font::FindFontFile(const std::string& fileName) {
 std::unique_ptr<Font> Font::LoadDefault(FontStyle style, std::string* error) {
     const std::string fileName =
         style == FontStyle::Bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-    auto path = FindFontFile(fileName);
-    if (!path) {
-        std::string folders;
-        for (const auto& f : SearchFolders()) folders += (folders.empty() ? "" : ", ") + f;
-        std::string message = fileName + " not found in: " + folders +
-                              " (install fonts-dejavu-core or set ZIVREL_FONT_DIR)";
-        if (error) *error = message;
-        Log::Error("Font: " + message);
-        return nullptr;
+    // A damaged copy early in the search (say in the app's own fonts/) must not hide a good
+    // one further on: each candidate is tried in turn.
+    std::string damaged;
+    for (const auto& folder : SearchFolders()) {
+        const std::string candidate = folder + "/" + fileName;
+        if (!Paths::FileExists(candidate)) continue;
+        std::string why;
+        if (auto font = Load(candidate, &why)) return font;
+        damaged += (damaged.empty() ? "" : "; ") + why;
     }
-    return Load(*path, error);
+    std::string folders;
+    for (const auto& f : SearchFolders()) folders += (folders.empty() ? "" : ", ") + f;
+    std::string message = fileName + " not found in: " + folders +
+                          " (install fonts-dejavu-core or set ZIVREL_FONT_DIR)";
+    if (!damaged.empty()) message = "no usable " + fileName + ": " + damaged;
+    if (error) *error = message;
+    Log::Error("Font: " + message);
+    return nullptr;
 }
 
 const std::string& Font::Path() const {
