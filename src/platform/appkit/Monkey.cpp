@@ -186,6 +186,7 @@ bool Monkey::Act(Action action, std::string& error) {
             return true;
         }
         case Action::Back:
+            if (avoid_.count("back")) return true;
             if (!Command({"key", "back"}, error)) return false;
             ++totals.backs;
             return true;

@@ -25,7 +25,8 @@ struct MonkeyCounts {
 
 class Monkey {
   public:
-    // Nodes whose name is in `avoid` are never touched (the exit confirmation, say).
+    // Nodes whose name is in `avoid` are never touched (the exit confirmation, say); "back" in
+    // it keeps the monkey off the back key.
     Monkey(AppServices& services, std::uint64_t seed, std::set<std::string> avoid);
 
     // Acts for `seconds` of engine time. False (error says why) only when a command it issued
