@@ -148,14 +148,20 @@ double Get(const json& j, const char* key) {
 }
 
 // Growth between the first and the last quarter of a series after warm-up; empty when bounded.
+// Counters that follow what is shown (ten apples, then two) are compared at their quietest
+// moment, which a leak raises; memory, which does not shrink, at its peak.
 std::string Growth(const std::vector<const json*>& series, const char* counter, double fraction,
-                   double absolute) {
+                   double absolute, bool peak) {
     if (series.size() < 8) return {};
     const std::size_t q = series.size() / 4;
-    double first = 0, last = 0;
-    for (std::size_t i = 0; i < q; ++i) first = std::max(first, Get(*series[i], counter));
-    for (std::size_t i = series.size() - q; i < series.size(); ++i)
-        last = std::max(last, Get(*series[i], counter));
+    auto over = [&](std::size_t from, std::size_t to) {
+        double v = Get(*series[from], counter);
+        for (std::size_t i = from; i < to; ++i)
+            v = peak ? std::max(v, Get(*series[i], counter))
+                     : std::min(v, Get(*series[i], counter));
+        return v;
+    };
+    const double first = over(0, q), last = over(series.size() - q, series.size());
     if (last <= first * (1 + fraction) + absolute) return {};
     return std::string(counter) + " rose from " + std::to_string(first) + " to " +
            std::to_string(last);
@@ -250,7 +256,7 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
 
     for (auto& [scene, series] : byScene)
         for (auto& a : kAllowances) {
-            const std::string g = Growth(series, a.counter, a.fraction, a.absolute);
+            const std::string g = Growth(series, a.counter, a.fraction, a.absolute, false);
             EXPECT_TRUE(g.empty()) << scene << ": " << g;
         }
     // Memory is the process's, across scenes; the sanitizer's quarantine holds freed memory
@@ -262,7 +268,7 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
         if (!kAsan) {
             // Scenes seen for the first time late in a run still fill caches (textures,
             // models, glyphs): a leak is what outgrows that.
-            const std::string g = Growth(series, "rssBytes", 0.10, 64.0 * 1024 * 1024);
+            const std::string g = Growth(series, "rssBytes", 0.10, 64.0 * 1024 * 1024, true);
             EXPECT_TRUE(g.empty()) << s.name << ": " << g;
         }
     }
