@@ -15,6 +15,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/render/Bitmap.h"
@@ -119,6 +120,22 @@ TEST_F(DisplayTest, DemoSceneDrawsObjectsShapedTextAndTheTappedControl) {
         if (o["path"] == "Canvas/Status") {
             EXPECT_EQ(o["text"], "Tapped 1 time");
         }
+}
+
+// Frames on the simulated clock come faster than the software rasteriser draws them; the queue
+// of frames still being drawn once held over a gigabyte after a minute of engine time.
+TEST_F(DisplayTest, HeadlessFramesDoNotPileUpInMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
+#endif
+    ASSERT_TRUE(engine_->Scenes().Load("Demo"));
+    engine_->RunFrames(200);
+    const std::size_t before = zv::ResidentBytes();
+    ASSERT_GT(before, 0u);
+    engine_->RunFrames(1500);
+    const std::size_t after = zv::ResidentBytes();
+    EXPECT_LT(after, before + 64u * 1024 * 1024)
+        << before / 1048576 << " MiB -> " << after / 1048576 << " MiB";
 }
 
 TEST_F(DisplayTest, HomeMenuMirrorsItsIconPairsForArabic) {
@@ -317,7 +334,9 @@ TEST(PuzzleOnScreen, BoardOnTheCardASnappedPieceAndTheBoardInFront) {
             for (int y = 0; y < b.height; ++y)
                 for (int x = 0; x < b.width; ++x) {
                     auto p = b.At(x, y);
-                    if (std::abs(p.r - 255) < 8 && std::abs(p.g - 246) < 8 && std::abs(p.b - 222) < 8) ++n;
+                    if (std::abs(p.r - 255) < 8 && std::abs(p.g - 246) < 8 &&
+                        std::abs(p.b - 222) < 8)
+                        ++n;
                 }
             return n;
         };
@@ -332,7 +351,9 @@ TEST(PuzzleOnScreen, BoardOnTheCardASnappedPieceAndTheBoardInFront) {
         zv::Node* piece = pm->Shown()[1].Get();
         zv::Node* zone = engine.FindActive("Target_" + piece->name);
         ASSERT_NE(zone, nullptr);
-        ASSERT_EQ(zv::Automation::RunText("drag " + piece->Path() + " " + zone->Path() + "\nwait 0.3\n"), 0);
+        ASSERT_EQ(
+            zv::Automation::RunText("drag " + piece->Path() + " " + zone->Path() + "\nwait 0.3\n"),
+            0);
         EXPECT_EQ(piece->Parent(), zone);
         EXPECT_EQ(pm->Correct(), 1);
         auto snapped = shot("snapped.png");

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/appkit/Monkey.h"
 #include "platform/ar/VirtualCamera.h"
 #include "platform/arscene/ArRuntime.h"
 #include "platform/arscene/LiveBackend.h"
@@ -17,9 +18,11 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/render/Particles.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/sound/SoundEngine.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
@@ -153,6 +156,7 @@ AppServices::~AppServices() {
     renderer_.reset();
     window_.reset();
     Automation::Hooks() = AutomationHooks{};
+    AddMonkeyCommand(nullptr);
     Input::SetUiHandler(nullptr);
     keys_.reset();
     ar_.reset();
@@ -251,6 +255,27 @@ void AppServices::ConnectAutomation() {
         if (auto* s = n.GetComponent<Slider>()) o["value"] = s->GetValue();
         if (auto* d = n.GetComponent<Dropdown>()) o["index"] = d->GetValue();
     });
+    h.counters.push_back([this](nlohmann::json& j) {
+        j["tweens"] = engine_.Tweens().Count();
+        AudioSystem& audio = sound_->Catalogues();
+        j["audioObjects"] = audio.Objects().size();
+        j["audioPlaying"] = audio.PlayingObjects().size();
+        j["catalogues"] = audio.Catalogues().size();
+        j["voices"] = sound_->Output() ? sound_->Output()->GetMixer().ActiveVoices() : 0;
+        std::size_t effects = 0, playing = 0, particles = 0;
+        for (auto* p : engine_.FindComponents<ParticleEffect>(true)) {
+            ++effects;
+            if (p->IsPlaying()) ++playing;
+            if (p->System()) particles += static_cast<std::size_t>(p->System()->Count());
+        }
+        j["particleEffects"] = effects;
+        j["particleEffectsPlaying"] = playing;
+        j["particles"] = particles;
+        const MonkeyCounts& m = Monkey::Totals();
+        j["monkey"] = {
+            {"taps", m.taps}, {"drags", m.drags}, {"cards", m.cards}, {"backs", m.backs}};
+    });
+    AddMonkeyCommand(this);
 }
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/base/Text.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
@@ -235,6 +236,17 @@ void RegisterBuiltins() {
         }
         return true;
     };
+    c["stats"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 1, "stats FILE", err)) return false;
+        // One line per sample, so a long run appends its samples to one file.
+        std::ofstream out(a[1], std::ios::app);
+        out << Automation::Stats().dump() << "\n";
+        if (!out) {
+            err = "cannot write " + a[1];
+            return false;
+        }
+        return true;
+    };
 }
 
 }  // namespace
@@ -297,10 +309,46 @@ nlohmann::json Automation::Dump() {
     j["objects"] = std::move(objects);
     j["prefs"] = json::parse(Prefs::AllAsJson());
     j["audio"] = Hooks().audioPlaying ? json(Hooks().audioPlaying()) : json::array();
+    j["stats"] = Stats();
     json log = json::array();
     for (auto& l : Log::Recent(200)) log.push_back(l.text);
     j["log"] = std::move(log);
     return j;
+}
+
+nlohmann::json Automation::Stats() {
+    Engine& e = Engine::Get();
+    nlohmann::json j;
+    j["time"] = e.Time();
+    j["frame"] = e.FrameCount();
+    j["scene"] = e.ActiveScene() ? e.ActiveScene()->Name() : "";
+    j["nodes"] = e.LiveNodeCount();
+    j["components"] = e.LiveComponentCount();
+    j["objects"] = Object::InstanceCount();
+    j["sequences"] = e.SequenceCount();
+    j["delayedCalls"] = e.DelayedCallCount();
+    j["rssBytes"] = ResidentBytes();
+    for (auto& add : Hooks().counters) add(j);
+    return j;
+}
+
+bool Automation::Run(const std::vector<std::string>& args, std::string& error) {
+    if (Commands().empty()) RegisterBuiltins();
+    if (args.empty()) {
+        error = "no command";
+        return false;
+    }
+    auto it = Commands().find(args[0]);
+    if (it == Commands().end()) {
+        error = "unknown command \"" + args[0] + "\"";
+        return false;
+    }
+    try {
+        return it->second(args, error);
+    } catch (const std::exception& ex) {
+        error = ex.what();
+        return false;
+    }
 }
 
 int Automation::RunText(const std::string& text, const std::string& name) {
@@ -314,19 +362,8 @@ int Automation::RunText(const std::string& text, const std::string& name) {
         if (hash != std::string::npos) line = line.substr(0, hash);
         auto words = SplitWords(Trim(line));
         if (words.empty()) continue;
-        auto it = Commands().find(words[0]);
         std::string error;
-        bool ok = false;
-        if (it == Commands().end()) {
-            error = "unknown command \"" + words[0] + "\"";
-        } else {
-            try {
-                ok = it->second(words, error);
-            } catch (const std::exception& ex) {
-                error = ex.what();
-            }
-        }
-        if (!ok) {
+        if (!Run(words, error)) {
             Log::Error(name + ":" + std::to_string(number) + ": " + error);
             return 1;
         }

@@ -3,7 +3,7 @@
 //   wait SECONDS | wait-until scene NAME TIMEOUT | wait-until active PATH TIMEOUT
 //   tap PATH | drag PATH PATH [FRAMES] | select PATH INDEX | slide PATH VALUE
 //   key back | app pause | app resume | call TYPE.OPERATION [ARG]
-//   screenshot FILE | dump FILE
+//   screenshot FILE | dump FILE | stats FILE
 // '#' starts a comment. Services plug in through hooks; other modules add commands.
 #include <functional>
 #include <map>
@@ -28,6 +28,8 @@ struct AutomationHooks {
     std::function<std::vector<std::string>()> audioPlaying;
     // Add control values (text, fill, value, index) to a node's dump entry.
     std::vector<std::function<void(Node&, nlohmann::json&)>> inspectors;
+    // Add a service's live counters (audio objects, particle effects...) to the stats.
+    std::vector<std::function<void(nlohmann::json&)>> counters;
 };
 
 class Automation {
@@ -43,8 +45,13 @@ class Automation {
 
     // Splits a line into words; "double quotes" keep spaces.
     static std::vector<std::string> SplitWords(const std::string& line);
+    // Runs one command given as words (args[0] is the command word); false: error says why.
+    static bool Run(const std::vector<std::string>& args, std::string& error);
     // The JSON of the dump command.
     static nlohmann::json Dump();
+    // Engine time, scene and the live counters: nodes, components, sequences, delayed calls,
+    // resident memory, and whatever the services add.
+    static nlohmann::json Stats();
     static Node* Resolve(const std::string& path);
 };
 

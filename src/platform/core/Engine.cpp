@@ -436,6 +436,13 @@ std::size_t Engine::LiveNodeCount() const {
     return n;
 }
 
+std::size_t Engine::LiveComponentCount() const {
+    std::size_t n = 0;
+    for (Scene* s : LiveScenes())
+        for (auto& r : s->Roots()) r->Walk([&](Node& node) { n += node.Components().size(); });
+    return n;
+}
+
 // ---------------------------------------------------------------- sequences
 
 SequenceHandle Engine::StartSequence(Component& owner, std::string name, Sequence seq) {

@@ -123,8 +123,11 @@ class Engine {
     void SetApplicationPaused(bool paused);
     bool ApplicationPaused() const { return paused_; }
 
-    // Counters for tests and benchmarks.
+    // Counters for tests, benchmarks and the automation driver's stats.
     std::size_t LiveNodeCount() const;
+    std::size_t LiveComponentCount() const;
+    std::size_t SequenceCount() const { return tasks_.size(); }
+    std::size_t DelayedCallCount() const { return calls_.size(); }
 
   private:
     void AdvanceClock();

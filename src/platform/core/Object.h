@@ -1,6 +1,8 @@
 #pragma once
 // Identity and safe references. Every node and component owns a life token; a Ref holds the
 // token, so once its target is destroyed the Ref reads as none instead of dangling.
+#include <atomic>
+#include <cstddef>
 #include <memory>
 
 namespace zv {
@@ -13,11 +15,18 @@ struct LifeToken {
 
 class Object {
   public:
-    Object() : token_(std::make_shared<LifeToken>(LifeToken{this})) {}
+    Object() : token_(std::make_shared<LifeToken>(LifeToken{this})) { ++instances_; }
     // A copy is a new object with its own identity.
     Object(const Object&) : Object() {}
     Object& operator=(const Object&) { return *this; }
-    virtual ~Object() { token_->target = nullptr; }
+    virtual ~Object() {
+        token_->target = nullptr;
+        --instances_;
+    }
+
+    // Nodes and components in memory anywhere (templates and the destroyed awaiting their
+    // free included): a leak shows here even when no scene holds the object any more.
+    static std::size_t InstanceCount() { return instances_.load(std::memory_order_relaxed); }
 
     // False once destroyed (memory may still be around until the end of the frame).
     bool IsAlive() const { return token_->target != nullptr; }
@@ -28,6 +37,7 @@ class Object {
 
   private:
     std::shared_ptr<LifeToken> token_;
+    inline static std::atomic<std::size_t> instances_{0};
 };
 
 template <class T>

@@ -332,6 +332,10 @@ void DisplaySystem::EndOfFrame() {
         if (c.done) c.done(ok);
     }
     renderer_.Present();
+    // Offscreen nothing waits for a display: frames on the simulated clock come faster than
+    // the software rasteriser draws them, and each queued frame holds its own memory (over a
+    // gigabyte within a minute). A swap on a screen bounds the queue; here this does.
+    if (window_ && window_->IsHeadless()) renderer_.LimitFramesInFlight(2);
 }
 
 void LinkDisplay() {}

@@ -241,6 +241,8 @@ struct Renderer::Impl {
     void UseQuadProgram(const glm::mat4& matrix);
     void DrawQuadRange(GLuint texture, uint32_t firstIndex, uint32_t count);
     void DrawUi(const UiBatch& ui);
+
+    std::vector<GLsync> inFlight;  // fences of presented frames not yet known to be drawn
 };
 
 bool Renderer::Impl::Init(std::string& error) {
@@ -292,6 +294,8 @@ bool Renderer::Impl::Init(std::string& error) {
 }
 
 void Renderer::Impl::Release() {
+    for (GLsync f : inFlight) glDeleteSync(f);
+    inFlight.clear();
     for (auto& [id, m] : meshes) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -878,6 +882,19 @@ void Renderer::Present() {
 
 void Renderer::Finish() {
     glFinish();
+}
+
+void Renderer::LimitFramesInFlight(int frames) {
+    Impl& d = *impl_;
+    d.inFlight.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    while (static_cast<int>(d.inFlight.size()) > std::max(frames, 1)) {
+        GLsync oldest = d.inFlight.front();
+        d.inFlight.erase(d.inFlight.begin());
+        while (glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) ==
+               GL_TIMEOUT_EXPIRED) {
+        }
+        glDeleteSync(oldest);
+    }
 }
 
 Bitmap Renderer::Capture() {

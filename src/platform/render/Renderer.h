@@ -17,8 +17,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/render/CameraMath.h"
 #include "platform/render/Bitmap.h"
+#include "platform/render/CameraMath.h"
 #include "platform/render/MeshData.h"
 #include "platform/render/Model.h"
 #include "platform/render/Particles.h"
@@ -179,6 +179,8 @@ class Renderer {
     void Present();
     // Waits until the GPU has finished the frame (for timing).
     void Finish();
+    // Call after Present: waits until at most `frames` presented frames are still being drawn.
+    void LimitFramesInFlight(int frames);
 
     // The last rendered frame, RGBA8, top row first. When drawing straight to the window,
     // call it before Present (a swap leaves the back buffer undefined).

@@ -1,0 +1,305 @@
+// A long session of the real app, headless on the simulated clock: the monkey presses every
+// control it can see, drags objects, raises card events and presses back, from the first run
+// through Home, Numbers, Account and Puzzle, then in the Demo and Cards scenes. Nothing may be
+// logged as an error, and the live counters (nodes, components, sequences, audio objects,
+// voices, particle effects) and the resident memory may not grow from one visit of a scene to
+// the next. ZIVREL_SOAK_MINUTES sets the engine time (default 10); ZIVREL_SOAK_REPORT names a
+// file that receives a Markdown table of the figures; ZIVREL_SOAK_SEED changes the run.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAsan = true;
+#else
+constexpr bool kAsan = false;
+#endif
+#else
+constexpr bool kAsan = false;
+#endif
+
+constexpr int kSampleSeconds = 10;
+
+double EnvNumber(const char* name, double fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atof(v) : fallback;
+}
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// One run of the app: a start scene, the engine seconds it gets, and what it left behind.
+struct Segment {
+    std::string name;
+    std::string startScene;  // empty: the first scene, as a user starts the app
+    std::string stayIn;      // a scene reached from Home, where the monkey keeps off the exits
+    int seconds = 0;
+    std::vector<json> samples;
+    std::vector<std::string> log;
+    double wallSeconds = 0;
+    int exitCode = -1;
+};
+
+class Soak {
+  public:
+    explicit Soak(const std::string& tag) {
+        dir_ =
+            fs::temp_directory_path() / ("zivrel-soak-" + tag + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "bin");
+        fs::create_directories(dir_ / "home");
+        // Sharing hands the picture to the desktop's mail tool; here it goes nowhere.
+        const fs::path stub = dir_ / "bin" / "xdg-email";
+        std::ofstream(stub) << "#!/bin/sh\nexit 0\n";
+        fs::permissions(stub, fs::perms::owner_all);
+    }
+    ~Soak() {
+        if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir_);
+    }
+
+    void Run(Segment& s, unsigned long long seed) {
+        const fs::path script = dir_ / (s.name + ".txt"), stats = dir_ / (s.name + ".stats"),
+                       log = dir_ / (s.name + ".log");
+        {
+            std::ofstream out(script);
+            if (!s.stayIn.empty()) {
+                const std::string start = s.stayIn == "Numbers"   ? "btnStartNumber"
+                                          : s.stayIn == "Account" ? "btnStartAccount"
+                                                                  : "btnStartPuzzle";
+                out << "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 60\n"
+                    << "call GUIManager.BtnAction " << start << "\nwait-until scene " << s.stayIn
+                    << " 60\n";
+            }
+            out << "stats " << stats.string() << "\n";
+            // The exit confirmation would end the session; everything else is fair game, but
+            // in a scene of its own the monkey stays until its last minute.
+            for (int t = 0, i = 0; t < s.seconds; t += kSampleSeconds, ++i) {
+                const bool stay = !s.stayIn.empty() && t + 60 < s.seconds;
+                out << "monkey " << kSampleSeconds << " " << seed * 1000 + i << " btnYes"
+                    << (stay ? " btnBack back" : "") << "\n"
+                    << "stats " << stats.string() << "\n";
+            }
+        }
+        const std::string home = (dir_ / "home").string();
+        std::ostringstream cmd;
+        cmd << "env HOME=" << home << " XDG_CONFIG_HOME=" << home << "/config"
+            << " XDG_DATA_HOME=" << home << "/data XDG_PICTURES_DIR=" << home << "/pictures"
+            << " ZIVREL_DESKTOP_HANDLER=/bin/true SDL_VIDEODRIVER=offscreen"
+            << " SDL_AUDIODRIVER=dummy PATH=" << (dir_ / "bin").string() << ":"
+            << (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") << " " << ZIVREL_APP
+            << " --headless --camera scripted --seed " << seed
+            << " --connection-test-url http://127.0.0.1:9/ --width 640 --height 360"
+            << (s.startScene.empty() ? "" : " --scene " + s.startScene) << " --script "
+            << script.string() << " --log " << log.string() << " 2>/dev/null";
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(cmd.str().c_str());
+        s.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        s.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        for (auto& l : ReadLines(stats)) s.samples.push_back(json::parse(l));
+        s.log = ReadLines(log);
+    }
+
+  private:
+    fs::path dir_;
+};
+
+// How much a counter may rise from the first quarter of a scene's samples to the last.
+struct Allowance {
+    const char* counter;
+    double fraction;
+    double absolute;
+};
+
+const Allowance kAllowances[] = {
+    {"nodes", 0.05, 10},         {"components", 0.05, 10}, {"objects", 0.05, 10},
+    {"sequences", 0.0, 8},       {"delayedCalls", 0.0, 8}, {"tweens", 0.0, 8},
+    {"audioObjects", 0.0, 4},    {"voices", 0.0, 4},       {"catalogues", 0.0, 1},
+    {"particleEffects", 0.0, 2},
+};
+
+double Get(const json& j, const char* key) {
+    return j.contains(key) && j[key].is_number() ? j[key].get<double>() : 0.0;
+}
+
+// Growth between the first and the last quarter of a series after warm-up; empty when bounded.
+// Counters that follow what is shown (ten apples, then two) are compared at their quietest
+// moment, which a leak raises; memory, which does not shrink, at its peak.
+std::string Growth(const std::vector<const json*>& series, const char* counter, double fraction,
+                   double absolute, bool peak) {
+    if (series.size() < 8) return {};
+    const std::size_t q = series.size() / 4;
+    auto over = [&](std::size_t from, std::size_t to) {
+        double v = Get(*series[from], counter);
+        for (std::size_t i = from; i < to; ++i)
+            v = peak ? std::max(v, Get(*series[i], counter))
+                     : std::min(v, Get(*series[i], counter));
+        return v;
+    };
+    const double first = over(0, q), last = over(series.size() - q, series.size());
+    if (last <= first * (1 + fraction) + absolute) return {};
+    return std::string(counter) + " rose from " + std::to_string(first) + " to " +
+           std::to_string(last);
+}
+
+struct Range {
+    double min = 1e300, max = -1e300;
+    void Add(double v) {
+        min = std::min(min, v);
+        max = std::max(max, v);
+    }
+};
+
+std::string Fmt(double v) {
+    std::ostringstream s;
+    s << static_cast<long long>(v);
+    return s.str();
+}
+
+std::string MiB(double v) {
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(0);
+    s << v / (1024.0 * 1024.0);
+    return s.str();
+}
+
+TEST(Soak, AChildPressingEverythingForALongSession) {
+    const double minutes = EnvNumber("ZIVREL_SOAK_MINUTES", 10);
+    const auto seed = static_cast<unsigned long long>(EnvNumber("ZIVREL_SOAK_SEED", 7));
+    const int total = static_cast<int>(minutes * 60);
+    // A third for the app as a child meets it, roaming; a sixth each in the three activities
+    // (a child who stays, then leaves); the rest in the two developer scenes.
+    auto chunk = [](double s) {
+        return std::max(kSampleSeconds, static_cast<int>(s) / kSampleSeconds * kSampleSeconds);
+    };
+    std::vector<Segment> segments(6);
+    segments[0].name = "app";
+    segments[0].seconds = chunk(total / 3.0);
+    const char* activities[] = {"Numbers", "Account", "Puzzle"};
+    for (int i = 0; i < 3; ++i) {
+        segments[1 + i].name = segments[1 + i].stayIn = activities[i];
+        segments[1 + i].seconds = chunk(total / 6.0);
+    }
+    segments[4].name = segments[4].startScene = "Demo";
+    segments[4].seconds = chunk(total / 12.0);
+    segments[5].name = segments[5].startScene = "Cards";
+    int used = 0;
+    for (int i = 0; i < 5; ++i) used += segments[i].seconds;
+    segments[5].seconds = chunk(total - used);
+
+    Soak soak("run");
+    std::map<std::string, std::vector<const json*>> byScene;
+    std::map<std::string, int> visits;
+    std::map<std::string, int> warnings;
+    std::vector<std::string> errors;
+    double engineSeconds = 0, wallSeconds = 0;
+    json monkey = {{"taps", 0}, {"drags", 0}, {"cards", 0}, {"backs", 0}};
+    for (auto& s : segments) {
+        soak.Run(s, seed);
+        const std::string& name = s.name;
+        EXPECT_EQ(s.exitCode, 0) << name << " run failed; its log ends with "
+                                 << (s.log.empty() ? "nothing" : s.log.back());
+        ASSERT_FALSE(s.samples.empty()) << name;
+        const double ran = Get(s.samples.back(), "time") - Get(s.samples.front(), "time");
+        EXPECT_GE(ran, s.seconds - 1.0) << name << " stopped early";
+        engineSeconds += Get(s.samples.back(), "time");
+        wallSeconds += s.wallSeconds;
+        for (auto& l : s.log) {
+            if (l.rfind("error: ", 0) == 0) errors.push_back(name + ": " + l);
+            if (l.rfind("warning: ", 0) == 0) {
+                // Numbers and paths vary; the kind of warning is what matters.
+                std::string kind;
+                for (char c : l) kind += std::isdigit(static_cast<unsigned char>(c)) ? '#' : c;
+                ++warnings[kind];
+            }
+        }
+        for (auto& k : {"taps", "drags", "cards", "backs"})
+            monkey[k] = monkey[k].get<long long>() + s.samples.back()["monkey"][k].get<long long>();
+        // Warm-up: the first minute of each run loads and fills its caches.
+        std::string previous;
+        for (auto& j : s.samples) {
+            const std::string scene = j["scene"];
+            if (scene != previous) ++visits[scene];
+            previous = scene;
+            if (Get(j, "time") >= 60.0) byScene[scene].push_back(&j);
+        }
+    }
+
+    for (auto& e : errors) ADD_FAILURE() << e;
+    for (auto& [kind, n] : warnings) std::cout << "warning x" << n << ": " << kind << "\n";
+
+    for (auto& [scene, series] : byScene)
+        for (auto& a : kAllowances) {
+            const std::string g = Growth(series, a.counter, a.fraction, a.absolute, false);
+            EXPECT_TRUE(g.empty()) << scene << ": " << g;
+        }
+    // Memory is the process's, across scenes; the sanitizer's quarantine holds freed memory
+    // back on purpose, so there the figure is only reported.
+    for (auto& s : segments) {
+        std::vector<const json*> series;
+        for (auto& j : s.samples)
+            if (Get(j, "time") >= 60.0) series.push_back(&j);
+        if (!kAsan) {
+            // Scenes seen for the first time late in a run still fill caches (textures,
+            // models, glyphs): a leak is what outgrows that.
+            const std::string g = Growth(series, "rssBytes", 0.10, 64.0 * 1024 * 1024, true);
+            EXPECT_TRUE(g.empty()) << s.name << ": " << g;
+        }
+    }
+
+    // The figures, per scene over the whole run.
+    std::ostringstream md;
+    md << "| scene | visits | samples | nodes | components | sequences | audio objects | voices "
+          "| particle effects (playing) | particles | RSS MiB |\n"
+       << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    std::map<std::string, std::vector<const json*>> all;
+    for (auto& s : segments)
+        for (auto& j : s.samples) all[j["scene"].get<std::string>()].push_back(&j);
+    for (auto& [scene, series] : all) {
+        std::map<std::string, Range> r;
+        for (auto* j : series)
+            for (auto* k : {"nodes", "components", "sequences", "audioObjects", "voices",
+                            "particleEffects", "particleEffectsPlaying", "particles", "rssBytes"})
+                r[k].Add(Get(*j, k));
+        auto span = [&](const char* k) { return Fmt(r[k].min) + "–" + Fmt(r[k].max); };
+        md << "| " << scene << " | " << visits[scene] << " | " << series.size() << " | "
+           << span("nodes") << " | " << span("components") << " | " << span("sequences") << " | "
+           << span("audioObjects") << " | " << span("voices") << " | " << span("particleEffects")
+           << " (" << span("particleEffectsPlaying") << ") | " << span("particles") << " | "
+           << MiB(r["rssBytes"].min) << "–" << MiB(r["rssBytes"].max) << " |\n";
+    }
+    md << "\nEngine time " << Fmt(engineSeconds) << " s, wall time " << Fmt(wallSeconds) << " s; "
+       << monkey["taps"] << " taps, " << monkey["drags"] << " drags, " << monkey["cards"]
+       << " card events, " << monkey["backs"] << " back keys.\n";
+    std::cout << md.str();
+    if (const char* report = std::getenv("ZIVREL_SOAK_REPORT"); report && *report)
+        std::ofstream(report) << md.str();
+}
+
+}  // namespace
