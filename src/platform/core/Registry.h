@@ -184,7 +184,9 @@ void ReadField(T& out, const nlohmann::json& j, LoadContext& ctx) {
         if constexpr (n == 4) {
             if (j.is_string()) {  // "#rrggbb" or "#rrggbbaa"
                 const std::string s = j.get<std::string>();
-                if ((s.size() != 7 && s.size() != 9) || s[0] != '#') ThrowFieldType("a colour", j);
+                if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
+                    s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                    ThrowFieldType("a colour", j);
                 auto hex = [&](std::size_t i) {
                     return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
                 };
