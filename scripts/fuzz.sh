@@ -63,9 +63,10 @@ run_target() {
   "$bin" "${opts[@]}" "$corpus" "fuzz/corpus/$t" > "$log" 2>&1 || rc=$?
   local wall=$(( $(date +%s) - start ))
   local execs rate cov found units
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  # A target that died at start prints none of these: the summary says so instead of failing.
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 || true)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1 || true)
+  cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
   found=$(find "$findings" -type f | wc -l)
   units=$(find "$corpus" -type f | wc -l)
   echo "$t: ${execs:-0} executions in ${wall} s (${rate:-0} exec/s), coverage ${cov:-?} edges, corpus $units inputs, findings $found, exit $rc" \
