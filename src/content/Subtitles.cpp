@@ -44,23 +44,32 @@ void SubTitleManager::OnCreate() {
     Instance = this;
     const std::string text = LoadScriptFile();
     if (!text.empty()) {
-        try {
-            const auto j = nlohmann::json::parse(text);
-            VoiceOverText script;
-            for (const auto& e : j.at("lines")) {
-                VoiceOverLine l;
-                l.key = e.at("key").get<std::string>();
-                l.line = e.at("line").get<std::vector<std::string>>();
-                script.lines.push_back(std::move(l));
-            }
-            for (auto& l : script.lines) lines.emplace(l.key, l.line);
-        } catch (const std::exception& e) {
-            zv::Log::Warning("subtitle script \"" + resourceFile +
-                             "\" is not readable: " + e.what());
-        }
+        std::string error;
+        lines = ParseScript(text, &error);
+        if (!error.empty())
+            zv::Log::Warning("subtitle script \"" + resourceFile + "\" is not readable: " + error);
     }
     _UITextSubtitle = zv::Engine::Get().FindComponent<UITextSubtitle>(true);
     if (auto* root = rootCanvas.Get()) zv::KeepAcrossLoads(root);
+}
+
+std::map<std::string, std::vector<std::string>, CaseInsensitiveLess> SubTitleManager::ParseScript(
+    const std::string& text, std::string* error) {
+    std::map<std::string, std::vector<std::string>, CaseInsensitiveLess> out;
+    try {
+        const auto j = nlohmann::json::parse(text);
+        VoiceOverText script;
+        for (const auto& e : j.at("lines")) {
+            VoiceOverLine l;
+            l.key = e.at("key").get<std::string>();
+            l.line = e.at("line").get<std::vector<std::string>>();
+            script.lines.push_back(std::move(l));
+        }
+        for (auto& l : script.lines) out.emplace(l.key, l.line);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+    }
+    return out;
 }
 
 void SubTitleManager::OnDestroy() {

@@ -47,6 +47,10 @@ class SubTitleManager : public zv::Component {
     void OnDestroy() override;
 
     std::string LoadScriptFile();
+    // The script's lines by narration key; a script that cannot be read gives no lines and
+    // the reason in *error.
+    static std::map<std::string, std::vector<std::string>, CaseInsensitiveLess> ParseScript(
+        const std::string& text, std::string* error);
     void PlaySubTitle(std::string keyname);
     void StopSubTitle();
     std::vector<std::string> GetText(const std::string& textKey) const;

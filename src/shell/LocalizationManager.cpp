@@ -35,22 +35,27 @@ void LocalizationManager::setLocalization() {
     localizedText.clear();
     if (!text)
         throw LocalizationError("Localization Error!: " + code + " does not have a .txt resource!");
+    auto table = ParseTable(*text, languages::TableName(code));
+    localizedText = std::move(table);
+    zv::Log::Info("Localization Set Or Reset ....... ");
+    isReady = true;
+    onLanguageChanged();
+}
+
+std::map<std::string, std::string> LocalizationManager::ParseTable(const std::string& text,
+                                                                   const std::string& tableName) {
     std::map<std::string, std::string> table;
     try {
-        const auto j = nlohmann::json::parse(*text);
+        const auto j = nlohmann::json::parse(text);
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (!it->is_string()) throw std::runtime_error("\"" + it.key() + "\" is not a string");
             table[it.key()] = it->get<std::string>();
         }
     } catch (const std::exception& e) {
-        throw LocalizationError("Localization Error!: " + languages::TableName(code) + ": " +
-                                e.what());
+        throw LocalizationError("Localization Error!: " + tableName + ": " + e.what());
     }
-    localizedText = std::move(table);
-    zv::Log::Info("Localization Set Or Reset ....... ");
-    isReady = true;
-    onLanguageChanged();
+    return table;
 }
 
 std::string LocalizationManager::GetLocalizedValue(const std::string& key) const {

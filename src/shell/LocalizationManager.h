@@ -33,6 +33,10 @@ class LocalizationManager : public zv::Component {
 
     // Loads the table of the stored language; throws LocalizationError when it is missing.
     void setLocalization();
+    // A table resource's text as key -> text; throws LocalizationError naming the table when it
+    // is not a flat JSON object of strings.
+    static std::map<std::string, std::string> ParseTable(const std::string& text,
+                                                         const std::string& tableName);
     std::string GetLocalizedValue(const std::string& key) const;
     bool GetIsReady() const { return isReady; }
     virtual void onLanguageChanged();

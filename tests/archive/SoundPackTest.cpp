@@ -270,6 +270,10 @@ TEST_F(SoundPackTest, DamagedAndForeignFilesFailCleanly) {
         error.clear();
         EXPECT_FALSE(SoundPack::Open(p.string(), &error));
         EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+        error.clear();  // the same checks on the bytes in memory
+        EXPECT_FALSE(
+            SoundPack::Open(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()), &error));
+        EXPECT_NE(error.find(c.expect), std::string::npos) << error;
     }
     error.clear();
     EXPECT_FALSE(SoundPack::Open(Temp("no-such-file.0").string(), &error));
@@ -345,20 +349,30 @@ TEST_F(SoundPackTest, LyingManifestsFailCleanly) {
 }
 
 TEST_F(SoundPackTest, ClipThatIsNotOggFailsOnLoad) {
-    const std::vector<std::uint8_t> junk(500, 0x41);
-    PackManifest m;
-    m.assets = {
-        {"EN_AudioController",
-         {{"Feedback", 1.0f, {{"WrongAnswer-EN", 1.0f, false, PickMode::Random, {{"j", 1.0f}}}}}}}};
-    m.clips = {{"j", "clips/j.ogg", junk.size(), PackCrc32(junk.data(), junk.size())}};
-    const fs::path p = Temp("junk.0");
-    std::string error;
-    ASSERT_TRUE(
-        SoundPackWriter::WriteArchive(p.string(), m.ToJson(), {{"clips/j.ogg", junk}}, &error));
-    auto pack = SoundPack::Open(p.string(), &error);
-    ASSERT_TRUE(pack) << error;  // sizes and checksums are right
-    EXPECT_FALSE(pack->LoadAsset("EN_AudioController", &error));
-    EXPECT_NE(error.find("not an Ogg Vorbis stream"), std::string::npos) << error;
+    // Junk, and an empty clip: sizes and checksums are right, so both packs open, from the file
+    // and from memory alike, and fail when the clip is read.
+    for (const auto& bytes : {std::vector<std::uint8_t>(500, 0x41), std::vector<std::uint8_t>{}}) {
+        SCOPED_TRACE(bytes.size());
+        PackManifest m;
+        m.assets = {{"EN_AudioController",
+                     {{"Feedback",
+                       1.0f,
+                       {{"WrongAnswer-EN", 1.0f, false, PickMode::Random, {{"j", 1.0f}}}}}}}};
+        m.clips = {{"j", "clips/j.ogg", bytes.size(), PackCrc32(bytes.data(), bytes.size())}};
+        const fs::path p = Temp("junk.0");
+        std::string error;
+        ASSERT_TRUE(SoundPackWriter::WriteArchive(p.string(), m.ToJson(), {{"clips/j.ogg", bytes}},
+                                                  &error));
+        const std::string file = ReadAll(p);
+        std::unique_ptr<SoundPack> packs[] = {
+            SoundPack::Open(p.string(), &error),
+            SoundPack::Open(std::vector<std::uint8_t>(file.begin(), file.end()), &error)};
+        for (const auto& pack : packs) {
+            ASSERT_TRUE(pack) << error;
+            EXPECT_FALSE(pack->LoadAsset("EN_AudioController", &error));
+            EXPECT_NE(error.find("not an Ogg Vorbis stream"), std::string::npos) << error;
+        }
+    }
 }
 
 // A stream whose last page claims a length its bytes cannot hold must be refused before any

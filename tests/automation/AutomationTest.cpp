@@ -78,12 +78,20 @@ TEST_F(AutomationTest, ErrorsStopTheRunWithTheLineNumber) {
         {"wait-until scene Numbers 0.5\n", "script:1: timed out after 0.5 s"},
         {"tap Canvas/Nothing\n", "no node \"Canvas/Nothing\""},
         {"wait soon\n", "wait needs seconds"},
+        {"wait inf\n", "wait needs seconds"},
+        {"wait nan\n", "wait needs seconds"},
+        {"select Canvas nan\n", "bad index"},
+        {"wait-until scene Numbers -inf\n", "bad timeout \"-inf\""},
     };
     for (auto& c : cases) {
         zv::Log::ClearHistory();
         EXPECT_EQ(zv::Automation::RunText(c.script), 1) << c.script;
         EXPECT_TRUE(zv::Log::Contains(c.expect)) << c.script;
     }
+    // A timeout longer than the wall clock can count still waits for the condition.
+    EXPECT_EQ(
+        zv::Automation::RunText("call Panel.Later\nwait-until active Canvas/Panel_Exit 1e300\n"),
+        0);
     EXPECT_EQ(zv::Automation::SplitWords("call A.B \"x y\"  z"),
               (std::vector<std::string>{"call", "A.B", "x y", "z"}));
 }

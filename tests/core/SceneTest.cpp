@@ -188,6 +188,10 @@ TEST_F(SceneTest, BadSceneDataFailsWithFileNodeAndField) {
         {R"({"nodes": [{"name": "A", "instance": "Pear"}]})", {"node \"A\"", "template \"Pear\""}},
         {R"({"nodes": [{"name": "A",)", {"Bad.json", "invalid JSON"}},
         {R"({"nodes": [{"name": "A", "positon": [0, 0, 0]}]})", {"unknown key \"positon\""}},
+        // Found by fuzzing: each of these ended the app with an uncaught exception.
+        {R"({"nodes": [{"name": "A", "position": [0.1e400, 0, 0]}]})",
+         {"Bad.json", "invalid JSON"}},
+        {R"({"nodes": [{"name": 5, "bogus": 1}]})", {"node \"?\"", "unknown key \"bogus\""}},
     };
     ASSERT_TRUE(engine().Scenes().Load("A"));
     for (const auto& c : cases) {

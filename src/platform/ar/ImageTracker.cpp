@@ -474,8 +474,10 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
         if (candidates.size() > static_cast<std::size_t>(s.maxCandidates))
             candidates.resize(s.maxCandidates);
 
-        for (auto& [matchCount, ci] : candidates) {
-            const std::size_t i = static_cast<std::size_t>(ci);
+        for (const auto& candidate : candidates) {
+            // Named copies: clang 14 cannot capture structured bindings in the lambda below.
+            const int matchCount = candidate.first;
+            const std::size_t i = static_cast<std::size_t>(candidate.second);
             int inlierCount = 0;
             double own = 0, rival = 0;
             auto log = [&](const char* why) {

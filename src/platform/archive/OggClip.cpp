@@ -19,6 +19,7 @@ size_t ReadCb(void* ptr, size_t size, size_t count, void* source) {
     if (size == 0) return 0;
     std::size_t left = s->bytes->size() - s->pos;
     std::size_t n = std::min(count, left / size);
+    if (n == 0) return 0;  // an empty clip has no buffer to copy from
     std::memcpy(ptr, s->bytes->data() + s->pos, n * size);
     s->pos += n * size;
     return n;

@@ -59,9 +59,35 @@ bool ReadEntry(zip_t* zip, const std::string& name, std::optional<std::uint64_t>
 
 std::unique_ptr<SoundPack> SoundPack::Open(const std::string& path, std::string* error) {
     int code = 0;
-    ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!zip) {
         Fail(error, "not a sound pack: " + ZipOpenError(code));
+        return nullptr;
+    }
+    return Read(zip, error);
+}
+
+std::unique_ptr<SoundPack> SoundPack::Open(const std::vector<std::uint8_t>& bytes,
+                                           std::string* error) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
+    zip_t* zip = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
+    if (!zip) {
+        if (src) zip_source_free(src);
+        Fail(error, std::string("not a sound pack: ") + zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_error_fini(&ze);
+    return Read(zip, error);
+}
+
+std::unique_ptr<SoundPack> SoundPack::Read(zip_t* archive, std::string* error) {
+    ZipPtr zip(archive);
+    // libzip takes zero bytes in memory for an empty archive (an empty file it refuses).
+    if (zip_get_num_entries(zip.get(), 0) <= 0) {
+        Fail(error, "not a sound pack: the archive is empty");
         return nullptr;
     }
     std::vector<std::uint8_t> manifestBytes;

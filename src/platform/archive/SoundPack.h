@@ -13,6 +13,8 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/CatalogueDesc.h"
 
+struct zip;  // libzip's archive
+
 namespace zv {
 
 struct SoundPackAsset {
@@ -34,6 +36,9 @@ class SoundPack {
 
     // Fails with a reason (in *error) for a missing, truncated, corrupt or foreign file.
     static std::unique_ptr<SoundPack> Open(const std::string& path, std::string* error);
+    // The same checks on a pack already in memory (the bytes are not kept).
+    static std::unique_ptr<SoundPack> Open(const std::vector<std::uint8_t>& bytes,
+                                           std::string* error);
 
     const PackManifest& Manifest() const { return manifest_; }
     bool HasAsset(const std::string& name) const { return manifest_.FindAsset(name) != nullptr; }
@@ -49,6 +54,8 @@ class SoundPack {
 
   private:
     SoundPack() = default;
+    // Checks and reads an open archive, which it closes whatever the outcome.
+    static std::unique_ptr<SoundPack> Read(::zip* archive, std::string* error);
 
     PackManifest manifest_;
     // Clip bytes by clip name, already checked; lazily decoded clips share them.

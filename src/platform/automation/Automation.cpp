@@ -1,6 +1,7 @@
 #include "platform/automation/Automation.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,7 +25,8 @@ std::map<std::string, Automation::Command>& Commands() {
 bool ParseNumber(const std::string& s, double& out) {
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0';
+    // "inf" and "nan" read as numbers too, but no wait, index or value means them.
+    return !s.empty() && end && *end == '\0' && std::isfinite(out);
 }
 
 bool Need(const std::vector<std::string>& a, std::size_t n, const char* usage, std::string& err) {

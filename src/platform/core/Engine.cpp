@@ -167,9 +167,13 @@ void Engine::RunFor(double seconds) {
 bool Engine::RunUntil(const std::function<bool()>& condition, double timeoutSeconds,
                       double wallTimeoutSeconds) {
     const double end = time_ + timeoutSeconds;
-    const auto wallEnd = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(wallTimeoutSeconds));
+    // A limit beyond what the clock can count (about 292 years) is no wall limit at all.
+    constexpr double kWallForever = 1e9;
+    const auto wallEnd = !(wallTimeoutSeconds < kWallForever)
+                             ? std::chrono::steady_clock::time_point::max()
+                             : std::chrono::steady_clock::now() +
+                                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(wallTimeoutSeconds));
     while (!condition()) {
         if (time_ >= end || quit_ || std::chrono::steady_clock::now() > wallEnd) return false;
         RunFrame();

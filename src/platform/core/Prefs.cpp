@@ -32,15 +32,9 @@ PrefsState& State() {
     return s;
 }
 
-void LoadLocked(PrefsState& s) {
-    if (s.loaded) return;
-    s.loaded = true;
-    if (s.path.empty()) s.path = Paths::ConfigDir() + "/prefs.json";
-    s.values = json::object();
-    auto text = Paths::ReadFile(s.path);
-    if (!text) return;  // first run
+void TakeText(PrefsState& s, const std::string& text) {
     try {
-        json j = json::parse(*text);
+        json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error("not an object");
         s.values = std::move(j);
     } catch (const std::exception& e) {
@@ -48,6 +42,16 @@ void LoadLocked(PrefsState& s) {
                      "); using defaults");
         s.values = json::object();
     }
+}
+
+void LoadLocked(PrefsState& s) {
+    if (s.loaded) return;
+    s.loaded = true;
+    if (s.path.empty()) s.path = Paths::ConfigDir() + "/prefs.json";
+    s.values = json::object();
+    auto text = Paths::ReadFile(s.path);
+    if (!text) return;  // first run
+    TakeText(s, *text);
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -190,6 +194,16 @@ void Prefs::Reload() {
     s.loaded = false;
     s.dirty = false;
     LoadLocked(s);
+}
+
+void Prefs::LoadText(const std::string& text) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.path.empty()) s.path = Paths::ConfigDir() + "/prefs.json";
+    s.loaded = true;
+    s.dirty = false;
+    s.values = json::object();
+    TakeText(s, text);
 }
 
 }  // namespace zv

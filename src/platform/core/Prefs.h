@@ -30,6 +30,9 @@ class Prefs {
     static std::string AllAsJson();
     // Forget everything in memory and reload from the file.
     static void Reload();
+    // Takes the values from a preferences file's text as loading the file would (damaged
+    // text gives the defaults and a warning); the file in use stays and is not written.
+    static void LoadText(const std::string& text);
 };
 
 }  // namespace zv

@@ -9,8 +9,6 @@
 // Operations may take no argument or one (bool, int, float, double, string, enum); an
 // operation returning zv::Sequence is started as a timed sequence under its name.
 // Plain data records used in fields are declared the same way with ZV_RECORD.
-#include <algorithm>
-#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -187,9 +185,7 @@ void ReadField(T& out, const nlohmann::json& j, LoadContext& ctx) {
             if (j.is_string()) {  // "#rrggbb" or "#rrggbbaa"
                 const std::string s = j.get<std::string>();
                 if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
-                    !std::all_of(s.begin() + 1, s.end(), [](char c) {
-                        return std::isxdigit(static_cast<unsigned char>(c));
-                    }))
+                    s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
                     ThrowFieldType("a colour", j);
                 auto hex = [&](std::size_t i) {
                     return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;

@@ -123,7 +123,9 @@ class Builder : public LoadContext {
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::none_of(std::begin(kKeys), std::end(kKeys),
                              [&](const char* k) { return it.key() == k; })) {
-                nodePath_ = (parent ? parent->Path() + "/" : "") + j.value("name", "?");
+                const auto n = j.find("name");
+                nodePath_ = (parent ? parent->Path() + "/" : "") +
+                            (n != j.end() && n->is_string() ? n->get<std::string>() : "?");
                 Fail("unknown key \"" + it.key() + "\"");
             }
         std::string name = "Node";
@@ -262,7 +264,7 @@ const json& RootList(const json& doc, const std::string& file) {
 json Parse(const std::string& text, const std::string& file) {
     try {
         return json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // syntax, and numbers too large for a double
         throw SceneError(file + ": invalid JSON: " + e.what());
     }
 }
