@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,15 @@ std::optional<std::string> ReadText(const fs::path& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string Lower(std::string code) {
+    for (auto& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return code;
+}
+
+std::string BuiltPack(const std::string& code) {
+    return ReadText(fs::path(ZV_TEST_PACK_DIR) / (Lower(code) + "_audio.0")).value_or("");
 }
 
 namespace {

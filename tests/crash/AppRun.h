@@ -46,4 +46,8 @@ RunResult RunApp(const Home& home, const RunSpec& spec, const std::string& name 
 
 std::optional<std::string> ReadText(const std::filesystem::path& path);
 
+std::string Lower(std::string code);
+// The bytes of a language's pack as the build made it ("HB" or "hb").
+std::string BuiltPack(const std::string& code);
+
 }  // namespace crashtest

@@ -152,11 +152,6 @@ class Campaign {
     std::atomic<long> claimed_{0};
 };
 
-std::string Lower(std::string code) {
-    std::transform(code.begin(), code.end(), code.begin(), ::tolower);
-    return code;
-}
-
 std::string FirstRunScript(int languageIndex, const fs::path& reached, double timeout) {
     std::ostringstream s;
     s << "call Loader.BtnAR\n"
@@ -285,11 +280,7 @@ namespace {
 struct PackFiles {
     std::map<std::string, std::string> bytes;  // lower-case code -> the pack as built
     PackFiles() {
-        for (const char* c : kCodes) {
-            const std::string code = Lower(c);
-            bytes[code] =
-                crashtest::ReadText(fs::path(ZV_TEST_PACK_DIR) / (code + "_audio.0")).value_or("");
-        }
+        for (const char* c : kCodes) bytes[crashtest::Lower(c)] = crashtest::BuiltPack(c);
     }
 };
 
@@ -320,7 +311,7 @@ std::string CheckPack(const Home& h, const std::string& code, const std::string&
             isLanguage = (*j)["isLanguage"].get<int>();
         }
     }
-    const fs::path pack = h.Pack(Lower(code));
+    const fs::path pack = h.Pack(crashtest::Lower(code));
     auto onDisk = crashtest::ReadText(pack);
     if (onDisk && *onDisk != full)
         return "an incomplete pack (" + std::to_string(onDisk->size()) + " of " +
@@ -345,7 +336,7 @@ TEST(KillTest, PackDownloadAndInstallSurviveKills) {
         const Home& h = w.home;
         const int language = 1 + w.index % 5;  // not English: the first run stores "EN" first
         const std::string code = kCodes[language];
-        const std::string& full = packs.bytes.at(Lower(code));
+        const std::string& full = packs.bytes.at(crashtest::Lower(code));
         const fs::path reached = h.root / "reached.json";
         auto fresh = [&] {
             std::error_code ec;
@@ -363,7 +354,7 @@ TEST(KillTest, PackDownloadAndInstallSurviveKills) {
         while (c.NextKill(w, spec, 0.95 * r.seconds, fresh)) {
             int isLanguage = 0;
             const std::string bad = CheckPack(h, code, full, isLanguage);
-            c.tally.Phase(PackPhase(h, Lower(code), full.size(), isLanguage));
+            c.tally.Phase(PackPhase(h, crashtest::Lower(code), full.size(), isLanguage));
             if (!bad.empty()) return c.tally.Fail("after a kill: " + bad);
 
             // The next start: the language screen again unless the install was recorded.
