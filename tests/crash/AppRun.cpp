@@ -46,8 +46,7 @@ bool Overridden(const char* entry) {
     return false;
 }
 
-void Collect(pid_t pid, int status, RunResult& r) {
-    (void)pid;
+void Collect(int status, RunResult& r) {
     if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
 }
@@ -64,8 +63,16 @@ RunResult RunApp(const Home& home, const RunSpec& spec, const std::string& name)
                                      "scripted", "--script",   scriptPath.string()};
     args.insert(args.end(), spec.extraArgs.begin(), spec.extraArgs.end());
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (!Overridden(*e)) env.emplace_back(*e);
+    // The leak check at exit stops all threads under ptrace, and under the load of many
+    // instances its tracer now and then crashes: leaks are the other tests' business.
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+            asan = std::string(*e) + ":detect_leaks=0";
+        else if (!Overridden(*e))
+            env.emplace_back(*e);
+    }
+    env.push_back(asan);
     env.push_back("SDL_VIDEODRIVER=offscreen");
     env.push_back("SDL_AUDIODRIVER=dummy");
     env.push_back("XDG_CONFIG_HOME=" + (home.root / "config").string());
@@ -101,28 +108,45 @@ RunResult RunApp(const Home& home, const RunSpec& spec, const std::string& name)
 
     int status = 0;
     bool reaped = false;
-    if (spec.killAfter) {
-        std::this_thread::sleep_until(start + *spec.killAfter);
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            reaped = true;  // it finished before the kill
-        } else {
-            ::kill(pid, SIGKILL);
-            r.killed = true;
-        }
-    }
+    auto seeMark = [&] {
+        if (spec.mark && r.markSeconds < 0 && fs::exists(*spec.mark))
+            r.markSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return r.markSeconds >= 0;
+    };
     const auto deadline = start + spec.timeout;
-    while (!reaped) {
-        const pid_t got = ::waitpid(pid, &status, WNOHANG);
-        if (got == pid) break;
+    auto poll = [&] {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return reaped = true;
         if (Clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             r.timedOut = true;
-            break;
+            return reaped = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return false;
+    };
+    if (spec.killAfter) {
+        auto from = start;
+        if (spec.killFromMark) {
+            while (!seeMark() && !poll())
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            from = start + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(r.markSeconds));
+        }
+        if (!reaped) {
+            std::this_thread::sleep_until(from + *spec.killAfter);
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;  // it finished before the kill
+            } else {
+                ::kill(pid, SIGKILL);
+                r.killed = true;
+            }
+        }
     }
-    Collect(pid, status, r);
+    while (!reaped) {
+        seeMark();
+        if (!poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Collect(status, r);
     if (r.killed) r.signal = 0;  // our own kill is not a crash
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     r.output = ReadText(outPath).value_or("");

@@ -26,18 +26,23 @@ struct RunSpec {
     std::vector<std::string> extraArgs;
     // Largest file the child may write (RLIMIT_FSIZE, SIGXFSZ ignored): a full disk.
     std::optional<long> fileSizeLimit;
-    // Kill with SIGKILL this long after the start; none: let it finish.
+    // Kill with SIGKILL this long after the start (or the mark); none: let it finish.
     std::optional<std::chrono::microseconds> killAfter;
+    // A file whose appearance is timed (RunResult::markSeconds) and, with killFromMark, starts
+    // the kill delay: so kills can be aimed at the part of a run that comes after it.
+    std::optional<std::filesystem::path> mark;
+    bool killFromMark = false;
     std::chrono::seconds timeout{240};
 };
 
 struct RunResult {
-    bool killed = false;    // our SIGKILL ended it
-    bool timedOut = false;  // still running at the timeout (then killed too)
-    int exitCode = -1;      // when it exited by itself
-    int signal = 0;         // when a signal ended it
-    double seconds = 0;     // wall time
-    std::string output;     // stdout + stderr
+    bool killed = false;      // our SIGKILL ended it
+    bool timedOut = false;    // still running at the timeout (then killed too)
+    int exitCode = -1;        // when it exited by itself
+    int signal = 0;           // when a signal ended it
+    double seconds = 0;       // wall time
+    double markSeconds = -1;  // when the mark file appeared; -1: never seen
+    std::string output;       // stdout + stderr
     bool Finished() const { return !killed && !timedOut && signal == 0 && exitCode == 0; }
 };
 

@@ -121,14 +121,22 @@ class Campaign {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    // Runs spec killed at a random moment within span seconds; a run that ends before its
-    // kill does not count and is run again. None once all kills are done or on a failure.
-    std::optional<RunResult> NextKill(Worker& w, RunSpec spec, double span,
+    // Runs spec killed at a random moment: a quarter of the kills anywhere in a run as long
+    // as the calibrated one, the rest after spec's mark, where the writes of interest are. A
+    // run that ends before its kill does not count and is run again. None once all kills
+    // are done or on a failure.
+    std::optional<RunResult> NextKill(Worker& w, RunSpec spec, const RunResult& calibrated,
                                       const std::function<void()>& before) {
         if (claimed_.fetch_add(1) >= total_) return std::nullopt;
         while (true) {
             before();
-            spec.killAfter = Uniform(w.rng, span);
+            const bool anywhere = !spec.mark || calibrated.markSeconds < 0 ||
+                                  std::uniform_int_distribution<int>(0, 3)(w.rng) == 0;
+            spec.killFromMark = !anywhere;
+            // Past the mark, the calibrated run's exit is left out of the range.
+            spec.killAfter =
+                Uniform(w.rng, anywhere ? 0.95 * calibrated.seconds
+                                        : 0.25 * (calibrated.seconds - calibrated.markSeconds));
             RunResult r = RunApp(w.home, spec, "kill");
             if (r.killed) return r;
             std::lock_guard lock(tally.mutex);
@@ -239,13 +247,15 @@ TEST(KillTest, VolumeSliderWritesSurviveKills) {
         // How long a whole run takes here sets the range of kill times.
         RunSpec spec;
         spec.script = SlideScript(reached);
+        spec.mark = reached;
         r = RunApp(h, spec, "calibrate");
         if (!r.Finished()) return c.tally.Fail("slider run failed: " + Describe(r));
         if (auto bad = CheckSliderPrefs(h, code); !bad.empty()) return c.tally.Fail(bad);
+        const RunResult calibrated = r;
         RunSpec verify;
         verify.script = LaterRunScript(reached);
 
-        while (auto killed = c.NextKill(w, spec, 0.9 * r.seconds, [&] {
+        while (auto killed = c.NextKill(w, spec, calibrated, [&] {
             fs::remove(reached);
             fs::remove(tmp);
         })) {
@@ -347,11 +357,13 @@ TEST(KillTest, PackDownloadAndInstallSurviveKills) {
         RunSpec spec;
         spec.script = FirstRunScript(language, reached, 120);
         spec.extraArgs = {"--pack-server", slow.BaseUrl()};
+        spec.mark = h.Pack(crashtest::Lower(code)).string() + ".part";  // the download began
         fresh();
-        RunResult r = RunApp(h, spec, "calibrate");
+        const RunResult calibrated = RunApp(h, spec, "calibrate");
+        RunResult r = calibrated;
         if (!r.Finished()) return c.tally.Fail("first run with a download failed: " + Describe(r));
 
-        while (c.NextKill(w, spec, 0.95 * r.seconds, fresh)) {
+        while (c.NextKill(w, spec, calibrated, fresh)) {
             int isLanguage = 0;
             const std::string bad = CheckPack(h, code, full, isLanguage);
             c.tally.Phase(PackPhase(h, crashtest::Lower(code), full.size(), isLanguage));
