@@ -116,7 +116,10 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
                     home->StartErrorOnOff();
                 }
             } else if (Loader::Instance) {
-                Loader::Instance->ErrorDialog("Internet Required For Downloading Assets !!");
+                // A full or read-only disk is not the network's fault: say which it is.
+                Loader::Instance->ErrorDialog(st.error == zv::DownloadError::File
+                                                  ? "Cannot Save Assets On This Device !!"
+                                                  : "Internet Required For Downloading Assets !!");
             }
             co_await zv::EndOfFrame();
             zv::Log::Error(st.errorText.empty() ? "download failed" : st.errorText);

@@ -63,10 +63,18 @@ bool LoadTable() {
 }  // namespace
 
 void Loader::BtnAR() {
+    // A stored code that is none of the six (a damaged or hand-edited file) has no table, so
+    // every start would stop here and lock the user out: the language is chosen again.
+    const std::string stored = zv::Prefs::GetString("CurrentLanguage", "EN");
+    const bool unknown = !languages::IndexOf(stored);
+    if (unknown) {
+        zv::Log::Error("the stored language \"" + stored + "\" is unknown; choosing it again");
+        zv::Prefs::SetString("CurrentLanguage", "EN");
+    }
     if (!LoadTable()) return;
     if (auto* d = languageDropdown.Get()) d->SetOptionText(4, languages::ShapedArabicCaption());
     if (auto* p = panelLanguage.Get()) p->SetActive(false);
-    if (zv::Prefs::GetInt("isLanguage", 0) != 0) {
+    if (!unknown && zv::Prefs::GetInt("isLanguage", 0) != 0) {
         OnAssetsBundle();
         return;
     }

@@ -125,13 +125,32 @@ TEST_F(StartupTest, LaterRunUsesTheStoredPackOfflineAndNeedsTheNetworkOnceItIsGo
     EXPECT_EQ(Scene(), "Startup");
 }
 
-TEST_F(StartupTest, MissingTableEndsTheButtonStepAndTheAppGoesOn) {
-    zv::Prefs::SetString("CurrentLanguage", "XX");
-    Run();
-    ASSERT_EQ(Script("call Loader.BtnAR\nwait 0.5\n"), 0);
-    EXPECT_TRUE(zv::Log::Contains("Localization Error!: XX does not have a .txt resource!"));
-    EXPECT_TRUE(Active("Canvas/Panel_ARInfo"));
-    EXPECT_FALSE(Active("Canvas/panelLanguage"));
+TEST_F(StartupTest, UnknownStoredLanguageIsChosenAgainInsteadOfLockingTheUserOut) {
+    // An installed pack and prefs whose language code was damaged, on a first and a later run.
+    for (const char* code : {"", "XX"})
+        for (int installed : {0, 1}) {
+            SCOPED_TRACE(std::string("code \"") + code + "\", isLanguage " +
+                         std::to_string(installed));
+            zv::Log::ClearHistory();
+            fs::create_directories(dir_ / "data" / "SoundAssets");
+            fs::copy_file(BuiltPack("hb"), Pack("hb"), fs::copy_options::overwrite_existing);
+            zv::Prefs::SetString("CurrentLanguage", code);
+            zv::Prefs::SetInt("isLanguage", installed);
+            zv::Prefs::SetFloat("Volume", 0.25f);
+            zv::Prefs::Flush();
+            Run();
+            ASSERT_EQ(Script("call Loader.BtnAR\nwait 0.5\n"), 0);
+            EXPECT_TRUE(zv::Log::Contains("the stored language \"" + std::string(code) +
+                                          "\" is unknown; choosing it again"));
+            EXPECT_TRUE(Active("Canvas/panelLanguage"));
+            EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage"), "EN");
+            ASSERT_EQ(Script("select Canvas/panelLanguage/languageDropdown 1\n"
+                             "call Loader.BtnStart\nwait-until scene Home 30\n"),
+                      0);
+            EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage"), "HB");
+            EXPECT_FLOAT_EQ(zv::Prefs::GetFloat("Volume", -1), 0.25f);
+            EXPECT_EQ(Catalogues(), 1u);
+        }
 }
 
 TEST_F(StartupTest, ProgressBarMovesOnlyPastFivePercent) {

@@ -211,8 +211,18 @@ Outcome RunTransfer(Download::Shared& shared, const std::string& url, int fd,
 
 // Makes a finished part file durable and moves it into place.
 std::string CommitPartFile(int fd, const std::string& part, const std::string& path) {
-    if (::fsync(fd) != 0) return "cannot sync " + part + ": " + ErrnoText(errno);
-    if (::close(fd) != 0) return "cannot close " + part + ": " + ErrnoText(errno);
+    // A part file that cannot be made durable is dropped, and its descriptor with it.
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(part.c_str());
+        return "cannot sync " + part + ": " + ErrnoText(err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(part.c_str());
+        return "cannot close " + part + ": " + ErrnoText(err);
+    }
     if (::rename(part.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(part.c_str());
