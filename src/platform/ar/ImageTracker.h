@@ -32,8 +32,8 @@ struct TrackerSettings {
     int fastThreshold = 12;
     float ratio = 0.8f;  // nearest / second-nearest descriptor distance
     int maxDescriptorDistance = 70;
-    int minMatches = 7;           // a candidate card needs this many matches...
-    int minInliers = 7;           // ...and first inliers
+    int minMatches = 6;           // a candidate card needs this many matches...
+    int minInliers = 6;           // ...and first inliers
     int minVerifiedInliers = 20;  // after matching near the predicted places; below: not a card
     int goodInliers = 40;         // below: LIMITED
     int identityCheckBelow = 80;  // fewer verified inliers: the texture must name the card
