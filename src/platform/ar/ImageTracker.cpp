@@ -234,12 +234,15 @@ struct KeypointGrid {
     int cols, rows;
     std::vector<std::vector<int>> cells;
     const std::vector<cv::KeyPoint>& kps;
+    float minSize = 1e9f, maxSize = 0;  // of the keypoints
     KeypointGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size size)
         : cols(size.width / kCell + 1),
           rows(size.height / kCell + 1),
           cells(cols * rows),
           kps(keypoints) {
         for (std::size_t k = 0; k < kps.size(); ++k) {
+            minSize = std::min(minSize, kps[k].size);
+            maxSize = std::max(maxSize, kps[k].size);
             const int cx = std::clamp(static_cast<int>(kps[k].pt.x) / kCell, 0, cols - 1);
             const int cy = std::clamp(static_cast<int>(kps[k].pt.y) / kCell, 0, rows - 1);
             cells[cy * cols + cx].push_back(static_cast<int>(k));
@@ -250,6 +253,8 @@ struct KeypointGrid {
 // With a first homography, every card feature predicts where it should be in the frame;
 // matching only there finds many more correspondences spread over the whole card, which
 // pins the corners down far better than the first, ratio-tested set.
+constexpr float kSizeTolerance = 2.2f;  // about three pyramid levels either way
+
 void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps, const cv::Mat& desc,
                   const KeypointGrid& grid, cv::Matx33d& h, int& inliers, float kRadius) {
     constexpr int kMaxDistance = 60;
@@ -258,11 +263,19 @@ void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps, 
     for (const auto& k : card.keypoints) src.push_back(k.pt);
     std::vector<cv::Point2f> proj;
     cv::perspectiveTransform(src, proj, cv::Mat(h));
+    // The database holds every card point at many scales; only the copies whose size, seen
+    // through the homography, is near a size the frame's features have can match there.
+    // The local scale of a homography at a point is sqrt(|det H| / w^3).
+    const double det = std::abs(cv::determinant(h));
     for (std::size_t j = 0; j < proj.size(); ++j) {
         const cv::Point2f p = proj[j];
         const int cx = static_cast<int>(p.x) / KeypointGrid::kCell;
         const int cy = static_cast<int>(p.y) / KeypointGrid::kCell;
         if (p.x < 0 || p.y < 0 || cx >= grid.cols || cy >= grid.rows) continue;
+        const double w = std::abs(h(2, 0) * src[j].x + h(2, 1) * src[j].y + h(2, 2));
+        const float size =
+            card.keypoints[j].size * static_cast<float>(std::sqrt(det / (w * w * w)));
+        if (size * kSizeTolerance < grid.minSize || size > grid.maxSize * kSizeTolerance) continue;
         int best = -1, bestD = kMaxDistance;
         for (int y = std::max(0, cy - 1); y <= std::min(grid.rows - 1, cy + 1); ++y)
             for (int x = std::max(0, cx - 1); x <= std::min(grid.cols - 1, cx + 1); ++x)
