@@ -26,7 +26,7 @@ struct TrackerSettings {
     bool detectOnly = false;           // every frame from scratch: no tracking, hold or smoothing
     double extendedHoldSeconds = 1.0;  // EXTENDED_TRACKED lasts this long after a card is lost
     int detectInterval = 5;            // while cards are tracked, look for new ones every N frames
-    int frameFeatures = 1500;          // ORB features per frame
+    int frameFeatures = 1000;          // ORB features per frame
     int frameLevels = 4;
     float frameScaleFactor = 1.3f;
     int fastThreshold = 12;
