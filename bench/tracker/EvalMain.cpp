@@ -1,4 +1,4 @@
-// zivrel-tracker-eval [--quick] [--deck DIR] [--positives N] [--negatives N]
+// zivrel-tracker-eval [--quick] [--deck DIR] [--positives N] [--negatives N] [--no-baseline]
 // Prints the tracker's figures as markdown (recall, false finds, corner error, jitter, lag,
 // timings next to the textbook baseline). Runs on one core.
 #include <chrono>
@@ -54,7 +54,7 @@ constexpr double kCorrectPixels = 10.0;  // a find counts when its corners are t
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, verbose = false;
+    bool quick = false, verbose = false, withBaseline = true;
     std::string deck, dumpDir;
     int positives = -1, negatives = -1;
     TrackerSettings tuned;
@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
             quick = true;
         else if (a == "--verbose")
             verbose = true;
+        else if (a == "--no-baseline")  // tuning runs: the baseline takes most of the time
+            withBaseline = false;
         else if (a == "--dump" && i + 1 < argc)
             dumpDir = argv[++i];
         else if (a == "--deck" && i + 1 < argc)
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         const auto& got = detector.Process(f.image, i / 30.0);
         auto t1 = Clock::now();
-        auto baseGot = baseline.Detect(f.image);
+        auto baseGot = withBaseline ? baseline.Detect(f.image) : std::vector<BaselineFound>{};
         auto t2 = Clock::now();
         oursMs += Ms(t0, t1);
         featMs += detector.LastStats().featureMs;
@@ -194,7 +196,7 @@ int main(int argc, char** argv) {
         EvalFrame f = set.Negative(i);
         oursFalse += static_cast<int>(detector.Process(f.image, i / 30.0).size());
         detector.PollStatusChanges();
-        baseFalse += static_cast<int>(baseline.Detect(f.image).size());
+        if (withBaseline) baseFalse += static_cast<int>(baseline.Detect(f.image).size());
         seqTracker.Process(f.image, i / 30.0);
         for (auto& ch : seqTracker.PollStatusChanges())
             seqFalse +=
@@ -270,8 +272,8 @@ int main(int argc, char** argv) {
 
     const double acqMs = frames ? oursMs / frames : 0, baseAcqMs = frames ? baseMs / frames : 0;
     std::printf("| Figure | Tracker | Baseline | Goal |\n|---|---|---|---|\n");
-    std::printf("| Recall, %d cards in %d frames | %.1f %% | %.1f %% | >= 99 %% |\n", ours.total,
-                frames, ours.Rate(), base.Rate());
+    std::printf("| Recall, %d cards in %d frames | %.1f %% (%d missed) | %.1f %% | >= 99 %% |\n",
+                ours.total, frames, ours.Rate(), ours.total - ours.found, base.Rate());
     std::printf("| Recall, unoccluded / occluded <= 30 %% | %.1f %% / %.1f %% | | |\n",
                 oursClear.Rate(), oursOccluded.Rate());
     for (auto& [k, t] : byArea)

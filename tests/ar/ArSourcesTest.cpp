@@ -67,6 +67,25 @@ TEST(VirtualCamera, DragMovesTheCardShownLast) {
     EXPECT_NEAR(cam.Placement("target1_01")->x, 0.0, 1e-9);
 }
 
+// Drawing a card small must not wear the card down: the same scene gives the same picture
+// however often it is drawn, and a large view afterwards is as sharp as before.
+TEST(VirtualCamera, DrawingACardSmallLeavesItUnchanged) {
+    VirtualCamera cam(test::DeckDir());
+    cam.Open();
+    cam.ShowCard("target1_04");
+    CardPlacement big, small;
+    big.distance = cam.DistanceForArea("target1_04", 0.5);
+    small.distance = cam.DistanceForArea("target1_04", 0.05);
+    cam.PlaceCard("target1_04", big);
+    const cv::Mat bigBefore = cam.Render().clone();
+    cam.PlaceCard("target1_04", small);
+    const cv::Mat smallFirst = cam.Render().clone();
+    for (int i = 0; i < 5; ++i) cam.Render();
+    EXPECT_EQ(cv::norm(cam.Render(), smallFirst, cv::NORM_INF), 0);
+    cam.PlaceCard("target1_04", big);
+    EXPECT_EQ(cv::norm(cam.Render(), bigBefore, cv::NORM_INF), 0);
+}
+
 TEST(ImageFolderSource, ReadsFilesInNameOrder) {
     const auto dir = test::TempDir("folder");
     const char* names[] = {"b.png", "a.png", "c.png", "notes.txt"};

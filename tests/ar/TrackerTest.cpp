@@ -121,6 +121,47 @@ TEST_P(DeckDetection, EveryCardIsFound) {
 
 INSTANTIATE_TEST_SUITE_P(AllCards, DeckDetection, ::testing::Range(0, 21));
 
+// Small cards turned far from facing the camera: the hardest finds, which need the
+// database's smallest scales and its steepest slanted views.
+TEST(ImageTracker, SmallSteepCardsAreFound) {
+    struct Case {
+        const char* name;
+        double area, tilt, axis, roll;
+    };
+    const Case cases[] = {
+        {"target1_08", 0.11, 58, 0, 15},    {"target2_07", 0.12, 60, 90, -40},
+        {"target1_03", 0.12, 62, 45, 120},  {"target2_05", 0.11, 57, 135, 200},
+        {"puzzle", 0.12, 60, 20, -100},     {"target2_09", 0.13, 64, 160, 60},
+    };
+    VirtualCamera cam(test::DeckDir());
+    cam.Open();
+    VirtualCameraEffects fx;
+    fx.noiseSigma = 2;
+    fx.blurSigma = 0.6;
+    fx.jpegQuality = 85;
+    cam.SetEffects(fx);
+    TrackerSettings s;
+    s.detectOnly = true;
+    ImageTracker tracker(test::Deck(), s);
+    int found = 0;
+    for (const auto& c : cases) {
+        cam.HideAll();
+        cam.ShowCard(c.name);
+        CardPlacement p;
+        p.distance = cam.DistanceForArea(c.name, c.area);
+        p.tiltDegrees = c.tilt;
+        p.tiltAxisDegrees = c.axis;
+        p.rollDegrees = c.roll;
+        cam.PlaceCard(c.name, p);
+        const auto& got = tracker.Process(cam.Render(), 0);
+        bool ok = got.size() == 1 && got[0].name == c.name &&
+                  CornerError(cam.Truth()[0].corners, got[0]) < 5.0;
+        EXPECT_TRUE(ok) << c.name << " at " << c.tilt << " degrees";
+        found += ok;
+    }
+    EXPECT_EQ(found, 6);
+}
+
 TEST(ImageTracker, TwoCardsAtOnce) {
     VirtualCamera cam(test::DeckDir());
     cam.Open();

@@ -116,48 +116,52 @@ bool CardDatabase::AddCard(const std::string& name, const cv::Mat& image,
     const double w = work.cols, h = work.rows;
     const double d = 2.0 * std::max(w, h);
     const double f = d;  // the view keeps about the card's own scale
-    auto slanted = cv::ORB::create(settings.featuresPerTiltedView, settings.scaleFactor,
-                                   settings.levels - 1, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
-    for (int v = 0; v < settings.tiltedViews; ++v) {
-        const double axis = CV_PI * v / settings.tiltedViews;
-        const double t = settings.tiltDegrees * CV_PI / 180.0;
-        const cv::Vec3d u(std::cos(axis), std::sin(axis), 0);
-        cv::Matx33d r;
-        cv::Rodrigues(u * t, r);
-        std::vector<cv::Point2f> src = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}},
-                                 dst;
-        for (auto& p : src) {
-            cv::Vec3d q = r * cv::Vec3d(p.x - w / 2, p.y - h / 2, 0) + cv::Vec3d(0, 0, d);
-            dst.emplace_back(static_cast<float>(f * q[0] / q[2]),
-                             static_cast<float>(f * q[1] / q[2]));
+    int viewId = 0;
+    for (const auto& ring : settings.tiltRings) {
+        auto slanted = cv::ORB::create(ring.features, settings.scaleFactor, ring.levels, 31, 0, 2,
+                                       cv::ORB::HARRIS_SCORE, 31, 12);
+        for (int v = 0; v < ring.views; ++v) {
+            ++viewId;
+            const double axis = CV_PI * v / ring.views;
+            const double t = ring.degrees * CV_PI / 180.0;
+            const cv::Vec3d u(std::cos(axis), std::sin(axis), 0);
+            cv::Matx33d r;
+            cv::Rodrigues(u * t, r);
+            std::vector<cv::Point2f> src = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}},
+                                     dst;
+            for (auto& p : src) {
+                cv::Vec3d q = r * cv::Vec3d(p.x - w / 2, p.y - h / 2, 0) + cv::Vec3d(0, 0, d);
+                dst.emplace_back(static_cast<float>(f * q[0] / q[2]),
+                                 static_cast<float>(f * q[1] / q[2]));
+            }
+            cv::Rect2f box = cv::boundingRect(dst);
+            for (auto& p : dst) p -= box.tl();
+            cv::Matx33d hm = cv::getPerspectiveTransform(src, dst);
+            cv::Mat view;
+            cv::warpPerspective(work, view, hm, {int(box.width) + 1, int(box.height) + 1},
+                                cv::INTER_AREA, cv::BORDER_CONSTANT, cv::Scalar(128));
+            std::vector<cv::KeyPoint> kps;
+            cv::Mat desc;
+            slanted->detectAndCompute(view, cv::noArray(), kps, desc);
+            if (kps.empty()) continue;
+            std::vector<cv::Point2f> pts, back;
+            for (auto& k : kps) pts.push_back(k.pt);
+            cv::perspectiveTransform(pts, back, cv::Mat(hm.inv()));
+            std::vector<cv::KeyPoint> keep;
+            cv::Mat keepDesc;
+            for (std::size_t i = 0; i < kps.size(); ++i) {
+                const auto& b = back[i];
+                if (b.x < 2 || b.y < 2 || b.x > w - 2 || b.y > h - 2) continue;
+                cv::KeyPoint k = kps[i];
+                k.pt = cv::Point2f(static_cast<float>(b.x / scale), static_cast<float>(b.y / scale));
+                k.size = static_cast<float>(k.size / scale);
+                k.class_id = viewId;  // which view
+                keep.push_back(k);
+                keepDesc.push_back(desc.row(static_cast<int>(i)));
+            }
+            card.keypoints.insert(card.keypoints.end(), keep.begin(), keep.end());
+            if (!keepDesc.empty()) cv::vconcat(card.descriptors, keepDesc, card.descriptors);
         }
-        cv::Rect2f box = cv::boundingRect(dst);
-        for (auto& p : dst) p -= box.tl();
-        cv::Matx33d hm = cv::getPerspectiveTransform(src, dst);
-        cv::Mat view;
-        cv::warpPerspective(work, view, hm, {int(box.width) + 1, int(box.height) + 1},
-                            cv::INTER_AREA, cv::BORDER_CONSTANT, cv::Scalar(128));
-        std::vector<cv::KeyPoint> kps;
-        cv::Mat desc;
-        slanted->detectAndCompute(view, cv::noArray(), kps, desc);
-        if (kps.empty()) continue;
-        std::vector<cv::Point2f> pts, back;
-        for (auto& k : kps) pts.push_back(k.pt);
-        cv::perspectiveTransform(pts, back, cv::Mat(hm.inv()));
-        std::vector<cv::KeyPoint> keep;
-        cv::Mat keepDesc;
-        for (std::size_t i = 0; i < kps.size(); ++i) {
-            const auto& b = back[i];
-            if (b.x < 2 || b.y < 2 || b.x > w - 2 || b.y > h - 2) continue;
-            cv::KeyPoint k = kps[i];
-            k.pt = cv::Point2f(static_cast<float>(b.x / scale), static_cast<float>(b.y / scale));
-            k.size = static_cast<float>(k.size / scale);
-            k.class_id = v + 1;  // which view
-            keep.push_back(k);
-            keepDesc.push_back(desc.row(static_cast<int>(i)));
-        }
-        card.keypoints.insert(card.keypoints.end(), keep.begin(), keep.end());
-        if (!keepDesc.empty()) cv::vconcat(card.descriptors, keepDesc, card.descriptors);
     }
     if (card.keypoints.size() < 30) {
         Log::Warning("Card database: too few features on " + name);

@@ -21,14 +21,19 @@ struct CardTarget {
 
 struct CardFeatureSettings {
     int featuresPerCard = 1200;
-    int levels = 6;
+    int levels = 7;  // down to a card about 130 px wide in the frame
     float scaleFactor = 1.3f;
     int workingWidth = 480;  // card images are resized to this width before extraction
     // Extra views of the card seen at a slant: plain ORB is not affine invariant, so cards
-    // far from facing the camera are matched against these.
-    int tiltedViews = 8;
-    double tiltDegrees = 55;
-    int featuresPerTiltedView = 500;
+    // far from facing the camera are matched against these. Each ring turns the card by the
+    // same angle about `views` axes spread over half a turn.
+    struct TiltRing {
+        double degrees;
+        int views;
+        int features;  // per view
+        int levels;
+    };
+    std::vector<TiltRing> tiltRings = {{55, 8, 500, 6}, {70, 6, 300, 6}};
 };
 
 // A grey view of a BGR, BGRA or already grey picture (shared, not copied, when grey).

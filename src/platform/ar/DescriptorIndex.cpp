@@ -104,7 +104,9 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
         for (auto& o : out) o.clear();
         return;
     }
-    constexpr int kBlock = 16;
+    // Three passes over a block of queries, each asking memory for what the next one reads
+    // (bucket offsets, then bucket entries, then descriptor rows), so the misses overlap.
+    constexpr int kBlock = 32;
     std::uint64_t q[kBlock][4];
     std::uint32_t keys[kBlock][kTables];
     std::vector<std::uint32_t> gathered;
@@ -119,14 +121,26 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
                 __builtin_prefetch(&offsets_[t][keys[i][t]]);
             }
         }
-        // 2. bucket contents
-        gathered.clear();
-        owner.clear();
+        // 2. bucket bounds, and ask for their entries
         for (int i = 0; i < m; ++i)
             for (int t = 0; t < kTables; ++t) {
                 const auto& off = offsets_[t];
                 const std::uint32_t a = off[keys[i][t]], b = off[keys[i][t] + 1];
-                if (b - a > kMaxBucket) continue;
+                if (b - a > kMaxBucket) {
+                    keys[i][t] = kNoBucket;
+                    continue;
+                }
+                keys[i][t] = a;
+                bounds_[i][t] = b;
+                if (b > a) __builtin_prefetch(&entries_[t][a]);
+            }
+        // 3. bucket contents, and ask for their rows
+        gathered.clear();
+        owner.clear();
+        for (int i = 0; i < m; ++i)
+            for (int t = 0; t < kTables; ++t) {
+                if (keys[i][t] == kNoBucket) continue;
+                const std::uint32_t a = keys[i][t], b = bounds_[i][t];
                 compared_ += b - a;
                 for (std::uint32_t k = a; k < b; ++k) {
                     const std::uint32_t e = entries_[t][k];
@@ -135,7 +149,7 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
                     owner.push_back(i);
                 }
             }
-        // 3. distances
+        // 4. distances
         for (int i = 0; i < m; ++i) out[base + i].clear();
         for (std::size_t g = 0; g < gathered.size(); ++g) {
             const int i = owner[g];

@@ -41,6 +41,8 @@ class DescriptorIndex {
     std::vector<std::uint16_t> bits_;  // kTables * kKeyBits bit positions
     std::vector<std::vector<std::uint32_t>> offsets_, entries_;
     std::uint64_t compared_ = 0;
+    static constexpr std::uint32_t kNoBucket = 0xffffffffu;
+    std::uint32_t bounds_[32][kTables];  // QueryAll's scratch: bucket ends of a block
 };
 
 }  // namespace zv

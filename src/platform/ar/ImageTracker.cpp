@@ -228,28 +228,40 @@ void SeedPoints(CardState& st, const cv::Mat& gray, const cv::Size& cardSize, in
     st.seeded = static_cast<int>(st.framePts.size());
 }
 
-// Frame keypoints bucketed by position, for matching near a predicted place.
+// Frame keypoints bucketed by position, for matching near a predicted place: one flat array
+// in cell order, with the positions alongside, so a lookup reads a few contiguous runs.
 struct KeypointGrid {
     static constexpr int kCell = 16;
     int cols, rows;
-    std::vector<std::vector<int>> cells;
-    const std::vector<cv::KeyPoint>& kps;
-    KeypointGrid(const std::vector<cv::KeyPoint>& keypoints, cv::Size size)
-        : cols(size.width / kCell + 1),
-          rows(size.height / kCell + 1),
-          cells(cols * rows),
-          kps(keypoints) {
+    std::vector<int> start;           // cell c holds order[start[c] .. start[c + 1])
+    std::vector<int> order;           // keypoint indices
+    std::vector<cv::Point2f> points;  // their positions, same order
+    float minSize = 1e9f, maxSize = 0;  // of the keypoints
+    KeypointGrid(const std::vector<cv::KeyPoint>& kps, cv::Size size)
+        : cols(size.width / kCell + 1), rows(size.height / kCell + 1), start(cols * rows + 1, 0) {
+        std::vector<int> cellOf(kps.size());
         for (std::size_t k = 0; k < kps.size(); ++k) {
+            minSize = std::min(minSize, kps[k].size);
+            maxSize = std::max(maxSize, kps[k].size);
             const int cx = std::clamp(static_cast<int>(kps[k].pt.x) / kCell, 0, cols - 1);
             const int cy = std::clamp(static_cast<int>(kps[k].pt.y) / kCell, 0, rows - 1);
-            cells[cy * cols + cx].push_back(static_cast<int>(k));
+            cellOf[k] = cy * cols + cx;
+            ++start[cellOf[k] + 1];
+        }
+        for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+        order.resize(kps.size());
+        points.resize(kps.size());
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < kps.size(); ++k) {
+            const int at = fill[cellOf[k]]++;
+            order[at] = static_cast<int>(k);
+            points[at] = kps[k].pt;
         }
     }
 };
 
-// With a first homography, every card feature predicts where it should be in the frame;
-// matching only there finds many more correspondences spread over the whole card, which
-// pins the corners down far better than the first, ratio-tested set.
+constexpr float kSizeTolerance = 2.2f;  // about three pyramid levels either way
+
 void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps, const cv::Mat& desc,
                   const KeypointGrid& grid, cv::Matx33d& h, int& inliers, float kRadius) {
     constexpr int kMaxDistance = 60;
@@ -258,17 +270,32 @@ void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps, 
     for (const auto& k : card.keypoints) src.push_back(k.pt);
     std::vector<cv::Point2f> proj;
     cv::perspectiveTransform(src, proj, cv::Mat(h));
+    // The database holds every card point at many scales; only the copies whose size, seen
+    // through the homography, is near a size the frame's features have can match there.
+    // The local scale of a homography at a point is sqrt(|det H| / w^3).
+    const double det = std::abs(cv::determinant(h));
     for (std::size_t j = 0; j < proj.size(); ++j) {
         const cv::Point2f p = proj[j];
         const int cx = static_cast<int>(p.x) / KeypointGrid::kCell;
         const int cy = static_cast<int>(p.y) / KeypointGrid::kCell;
         if (p.x < 0 || p.y < 0 || cx >= grid.cols || cy >= grid.rows) continue;
+        const double w = std::abs(h(2, 0) * src[j].x + h(2, 1) * src[j].y + h(2, 2));
+        const float size =
+            card.keypoints[j].size * static_cast<float>(std::sqrt(det / (w * w * w)));
+        if (size * kSizeTolerance < grid.minSize || size > grid.maxSize * kSizeTolerance) continue;
         int best = -1, bestD = kMaxDistance;
-        for (int y = std::max(0, cy - 1); y <= std::min(grid.rows - 1, cy + 1); ++y)
-            for (int x = std::max(0, cx - 1); x <= std::min(grid.cols - 1, cx + 1); ++x)
-                for (int k : grid.cells[y * grid.cols + x]) {
-                    const cv::Point2f d = kps[k].pt - p;
+        // Only the cells the search disc touches (the radius is below a cell).
+        const int x0 = std::max(0, static_cast<int>(p.x - kRadius) / KeypointGrid::kCell);
+        const int y0 = std::max(0, static_cast<int>(p.y - kRadius) / KeypointGrid::kCell);
+        const int x1 = std::min(grid.cols - 1, static_cast<int>(p.x + kRadius) / KeypointGrid::kCell);
+        const int y1 = std::min(grid.rows - 1, static_cast<int>(p.y + kRadius) / KeypointGrid::kCell);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (int at = grid.start[y * grid.cols + x]; at < grid.start[y * grid.cols + x + 1];
+                     ++at) {
+                    const cv::Point2f d = grid.points[at] - p;
                     if (d.x * d.x + d.y * d.y > kRadius * kRadius) continue;
+                    const int k = grid.order[at];
                     const int dist = DescriptorIndex::Distance(
                         desc.ptr(k), card.descriptors.ptr(static_cast<int>(j)));
                     if (dist < bestD) bestD = dist, best = k;

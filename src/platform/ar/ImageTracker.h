@@ -26,14 +26,14 @@ struct TrackerSettings {
     bool detectOnly = false;           // every frame from scratch: no tracking, hold or smoothing
     double extendedHoldSeconds = 1.0;  // EXTENDED_TRACKED lasts this long after a card is lost
     int detectInterval = 5;            // while cards are tracked, look for new ones every N frames
-    int frameFeatures = 1500;          // ORB features per frame
+    int frameFeatures = 1000;          // ORB features per frame
     int frameLevels = 4;
     float frameScaleFactor = 1.3f;
     int fastThreshold = 12;
     float ratio = 0.8f;  // nearest / second-nearest descriptor distance
     int maxDescriptorDistance = 70;
-    int minMatches = 7;           // a candidate card needs this many matches...
-    int minInliers = 7;           // ...and first inliers
+    int minMatches = 6;           // a candidate card needs this many matches...
+    int minInliers = 6;           // ...and first inliers
     int minVerifiedInliers = 20;  // after matching near the predicted places; below: not a card
     int goodInliers = 40;         // below: LIMITED
     int identityCheckBelow = 80;  // fewer verified inliers: the texture must name the card

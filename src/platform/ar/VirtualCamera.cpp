@@ -279,8 +279,11 @@ cv::Mat VirtualCamera::Render() {
         // Pre-smooth the card when it is drawn much smaller than its image, like a lens would.
         const double side = cv::norm(corners[1] - corners[0]) + cv::norm(corners[2] - corners[3]);
         const double shrink = (2.0 * w) / std::max(side, 1.0);
+        // Into a new image: blurring into a header of card.image would blur the card itself,
+        // a little more every frame it is drawn small.
         cv::Mat src8 = card.image;
         if (shrink > 2.0) {
+            src8 = cv::Mat();
             cv::GaussianBlur(card.image, src8, {0, 0}, 0.4 * shrink);
         }
         cv::warpPerspective(src8, frame, hmg, frame.size(), cv::INTER_LINEAR,
