@@ -365,19 +365,21 @@ int TestHttpServer::Hits(const std::string& path) const {
 }
 
 std::string TestHttpServer::RefusedUrl(const std::string& path) {
-    // Take a free port from the kernel and give it back without listening on it.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof(addr);
-    int port = 1;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        port = ntohs(addr.sin_port);
-    }
-    if (fd >= 0) ::close(fd);
+    // A port bound for the whole process but never listened on: connecting is refused, and no
+    // other test running at the same time can be handed the port and answer on it.
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        socklen_t len = sizeof(addr);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            return static_cast<int>(ntohs(addr.sin_port));  // fd stays open on purpose
+        if (fd >= 0) ::close(fd);
+        return 1;
+    }();
     return "http://127.0.0.1:" + std::to_string(port) + path;
 }
 
