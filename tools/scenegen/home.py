@@ -149,8 +149,8 @@ def home():
     return {"nodes": [
         {"name": "Canvas", "components": [{"type": "Canvas"}, stretch()],
          "children": [{"name": "Background", "components": [stretch(), image("#c8f0d2ff")]},
-                      {"name": "Sun", "components": [rect((1, 1), pivot=(1, 1), pos=(-30, -20), size=(120, 120)),
-                                                     image("#ffd84aff")]}] + panels},
+                      {"name": "Mascot", "components": [rect((1, 1), pivot=(1, 1), pos=(-30, -20), size=(120, 120)),
+                                                     image("#ffffffff", "textures/puzzle/mascot.png")]}] + panels},
         {"name": GUI, "components": [{"type": "GUIManager",
             "objScreens": ["Canvas/" + n for n in names],
             "txtVolume": s + "txtVolume",

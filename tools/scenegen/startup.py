@@ -107,8 +107,8 @@ def startup():
     canvas = {"name": "Canvas", "components": [{"type": "Canvas"}, stretch()],
               "children": [
                   {"name": "Background", "components": [stretch(), image("#bfe6ffff")]},
-                  {"name": "Sun", "components": [rect((1, 1), pivot=(1, 1), pos=(-40, -30),
-                                                      size=(150, 150)), image("#ffd84aff")]},
+                  {"name": "Mascot", "components": [rect((1, 1), pivot=(1, 1), pos=(-40, -30),
+                                                      size=(150, 150)), image("#ffffffff", "textures/puzzle/mascot.png")]},
                   info, language, loading, error]}
     urls = [{"code": c, "uri": "asset:packs/%s_audio.0" % c.lower()} for c in CODES]
     return {"nodes": [
