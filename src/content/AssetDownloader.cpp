@@ -113,6 +113,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
             if (InHome()) {
                 if (auto* home = InstallerHome::current) {
                     home->HideAssetDownloadBar();
+                    home->SetDownloadErrorCause(st.error == zv::DownloadError::File);
                     home->StartErrorOnOff();
                 }
             } else if (Loader::Instance) {

@@ -31,6 +31,8 @@ class InstallerHome {
     virtual void HideDialogBox() = 0;
     virtual void HideAssetDownloadBar() = 0;
     virtual void StartErrorOnOff() = 0;
+    // The error panel names the cause: no connection, or a disk that cannot take the pack.
+    virtual void SetDownloadErrorCause(bool cannotSave) { (void)cannotSave; }
     virtual bool SettingsIsCurrent() const = 0;
     virtual void OpenHomePanel() = 0;
     virtual void SetDisableBack(bool on) = 0;

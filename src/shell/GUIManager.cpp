@@ -343,6 +343,7 @@ void GUIManager::ConnectionChecked(bool online) {
         return;
     }
     zv::Log::Info("No Intrnet");
+    SetDownloadErrorCause(false);
     if (auto* p = panelError.Get()) p->SetActive(true);
     RevertLanguageChoice();
 }
@@ -372,6 +373,20 @@ void GUIManager::HideAssetDownloadBar() {
 
 void GUIManager::StartErrorOnOff() {
     StartSequence("ErrorOnOff", ErrorOnOff());
+}
+
+void GUIManager::SetDownloadErrorCause(bool cannotSave) {
+    auto* panel = panelError.Get();
+    if (!panel) return;
+    auto retext = [panel](const char* child, const char* key) {
+        zv::Node* n = panel->FindChild(child);
+        auto* label = n ? n->GetComponent<LocalizedText>() : nullptr;
+        if (!label || label->key == key) return;
+        label->key = key;
+        label->SetText();
+    };
+    retext("Title", cannotSave ? "save_error_title" : "error_title");
+    retext("Text", cannotSave ? "save_error" : "no_connection");
 }
 
 void GUIManager::destroyOldAudioController() {

@@ -94,6 +94,7 @@ class GUIManager : public zv::Component, public InstallerHome {
     void HideDialogBox() override;
     void HideAssetDownloadBar() override;
     void StartErrorOnOff() override;
+    void SetDownloadErrorCause(bool cannotSave) override;
     bool SettingsIsCurrent() const override { return _currentScreen == ScreenName::Panel_Settings; }
     void OpenHomePanel() override { ScreenController(ScreenName::Panel_Home, 1); }
     void SetDisableBack(bool on) override { disableBack = on; }

@@ -171,6 +171,10 @@ TEST_P(BadDiskTest, SaysSoStaysUsableAndKeepsWhatIsStored) {
             EXPECT_FALSE(Active(dump, "Canvas/Panel_Settings/AssetDownloadBar"));
             EXPECT_NE(r.output.find(failed), std::string::npos) << r.output;
             EXPECT_EQ(dump["prefs"]["CurrentLanguage"], "HB");
+            // The error panel names the disk, not the network: "אי אפשר לשמור", held in
+            // display order as the app speaks Hebrew here.
+            EXPECT_EQ((*Object(dump, "Canvas/Panel_Settings/panelError/Title"))["text"],
+                      "רומשל רשפא יא");
             break;
     }
     // Nothing half-written is left where a pack belongs, and what was stored is intact.
