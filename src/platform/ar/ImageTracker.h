@@ -30,7 +30,8 @@ struct TrackerSettings {
     int frameLevels = 4;
     float frameScaleFactor = 1.3f;
     int fastThreshold = 12;
-    float ratio = 0.8f;  // nearest / second-nearest descriptor distance
+    int hashTables = 20;  // descriptor index tables (1..20); read when the tracker is made
+    float ratio = 0.8f;   // nearest / second-nearest descriptor distance
     int maxDescriptorDistance = 70;
     int minMatches = 6;           // a candidate card needs this many matches...
     int minInliers = 6;           // ...and first inliers
@@ -48,6 +49,8 @@ struct TrackerSettings {
     double limitedAngleDegrees = 70.0;  // beyond: LIMITED
     double minAreaFraction = 0.004;
     int trackPoints = 80;
+    int flowWindow = 21;  // optical flow window (pixels) and pyramid levels
+    int flowLevels = 3;
     int minTrackPoints = 10;
     double smoothMinCutoffHz = 1.5;  // One Euro filter on the corners
     double smoothBeta = 0.3;
