@@ -545,11 +545,12 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
             cv::Mat refined = cv::findHomography(si, di, 0);
             if (!refined.empty()) hm = refined;
             cv::Matx33d h(hm);
-            // Twice: the second pass starts from a homography that already fits the whole card,
-            // which matters for large cards where the first guess is off at the far side.
+            // A second pass starts from a homography that already fits the whole card. Cards
+            // with many inliers after the first pass are pinned down well enough without it.
             int n2 = n;
             GuidedRefine(cards[i], kps, grid, h, n2, 8.0f);
-            if (n2 >= s.minVerifiedInliers) GuidedRefine(cards[i], kps, grid, h, n2, 4.0f);
+            if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
+                GuidedRefine(cards[i], kps, grid, h, n2, 4.0f);
             Quad q = Project(h, CardCorners(cards[i].imageSize));
             inlierCount = n2;
             if (n2 < s.minVerifiedInliers) {
