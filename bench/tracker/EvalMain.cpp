@@ -78,6 +78,16 @@ int main(int argc, char** argv) {
             tuned.frameFeatures = std::atoi(argv[++i]);
         else if (a == "--frame-levels" && i + 1 < argc)
             tuned.frameLevels = std::atoi(argv[++i]);
+        else if (a == "--second-refine-below" && i + 1 < argc)
+            tuned.secondRefineBelow = std::atoi(argv[++i]);
+        else if (a == "--hash-tables" && i + 1 < argc)
+            tuned.hashTables = std::atoi(argv[++i]);
+        else if (a == "--max-candidates" && i + 1 < argc)
+            tuned.maxCandidates = std::atoi(argv[++i]);
+        else if (a == "--flow-window" && i + 1 < argc)
+            tuned.flowWindow = std::atoi(argv[++i]);
+        else if (a == "--flow-levels" && i + 1 < argc)
+            tuned.flowLevels = std::atoi(argv[++i]);
         else if (a == "--beta" && i + 1 < argc)
             tuned.smoothBeta = std::atof(argv[++i]);
         else if (a == "--min-cutoff" && i + 1 < argc)

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -65,24 +66,45 @@ TEST(CardPose, PoseFromCornersMatchesTheVirtualCamera) {
 
 TEST(DescriptorIndex, FindsTheNearestOfPerturbedDescriptors) {
     const auto& card = test::Deck().Cards().at(0);
-    DescriptorIndex index;
-    index.Build(card.descriptors);
-    cv::RNG rng(3);
-    int agree = 0;
-    const int n = 200;
-    std::vector<DescriptorMatch> lsh, exact;
-    for (int i = 0; i < n; ++i) {
-        const int row = rng.uniform(0, card.descriptors.rows);
-        cv::Mat d = card.descriptors.row(row).clone();
-        for (int k = 0; k < 12; ++k) {
-            const int bit = rng.uniform(0, 256);
-            d.data[bit / 8] ^= static_cast<uchar>(1 << (bit % 8));
+    // The tracker may run on fewer tables than the index can hold; a count out of range is
+    // clamped rather than read past the tables.
+    for (const auto& [asked, used] : {std::pair{DescriptorIndex::kTables, DescriptorIndex::kTables},
+                                      std::pair{12, 12}, std::pair{99, DescriptorIndex::kTables}}) {
+        SCOPED_TRACE(asked);
+        DescriptorIndex index;
+        index.Build(card.descriptors, asked);
+        EXPECT_EQ(index.Tables(), used);
+        cv::RNG rng(3);
+        int agree = 0, agreeAll = 0;
+        const int n = 200;
+        std::vector<DescriptorMatch> lsh, exact;
+        std::vector<std::vector<DescriptorMatch>> all;
+        cv::Mat queries;
+        for (int i = 0; i < n; ++i) {
+            const int row = rng.uniform(0, card.descriptors.rows);
+            cv::Mat d = card.descriptors.row(row).clone();
+            for (int k = 0; k < 12; ++k) {
+                const int bit = rng.uniform(0, 256);
+                d.data[bit / 8] ^= static_cast<uchar>(1 << (bit % 8));
+            }
+            index.Query(d.data, 1, lsh);
+            index.QueryExact(d.data, 1, exact);
+            agree += !lsh.empty() && lsh[0].distance == exact[0].distance;
+            queries.push_back(d);
         }
-        index.Query(d.data, 1, lsh);
-        index.QueryExact(d.data, 1, exact);
-        agree += !lsh.empty() && lsh[0].distance == exact[0].distance;
+        index.QueryAll(queries, 1, all);
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            index.Query(queries.ptr(i), 1, lsh);
+            agreeAll += all[i].size() == lsh.size() &&
+                        (lsh.empty() || all[i][0].distance == lsh[0].distance);
+        }
+        EXPECT_GE(agree, n * 9 / 10);
+        EXPECT_EQ(agreeAll, n);  // the overlapped lookups give what one-by-one lookups give
     }
-    EXPECT_GE(agree, n * 9 / 10);
+    DescriptorIndex none;
+    none.Build(card.descriptors, 0);
+    EXPECT_EQ(none.Tables(), 1);
 }
 
 class DeckDetection : public ::testing::TestWithParam<int> {};
@@ -129,9 +151,9 @@ TEST(ImageTracker, SmallSteepCardsAreFound) {
         double area, tilt, axis, roll;
     };
     const Case cases[] = {
-        {"target1_08", 0.11, 58, 0, 15},    {"target2_07", 0.12, 60, 90, -40},
-        {"target1_03", 0.12, 62, 45, 120},  {"target2_05", 0.11, 57, 135, 200},
-        {"puzzle", 0.12, 60, 20, -100},     {"target2_09", 0.13, 64, 160, 60},
+        {"target1_08", 0.11, 58, 0, 15},   {"target2_07", 0.12, 60, 90, -40},
+        {"target1_03", 0.12, 62, 45, 120}, {"target2_05", 0.11, 57, 135, 200},
+        {"puzzle", 0.12, 60, 20, -100},    {"target2_09", 0.13, 64, 160, 60},
     };
     VirtualCamera cam(test::DeckDir());
     cam.Open();

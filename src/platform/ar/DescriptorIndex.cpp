@@ -39,7 +39,8 @@ std::uint32_t DescriptorIndex::Key(const std::uint64_t* d, int table) const {
     return key;
 }
 
-void DescriptorIndex::Build(const cv::Mat& descriptors) {
+void DescriptorIndex::Build(const cv::Mat& descriptors, int tables) {
+    tables_ = std::clamp(tables, 1, kTables);
     const int n = descriptors.rows;
     rows_.assign(static_cast<std::size_t>(n) * 4, 0);
     for (int i = 0; i < n; ++i)
@@ -56,7 +57,7 @@ void DescriptorIndex::Build(const cv::Mat& descriptors) {
     std::sort(balance.begin(), balance.end());
     cv::RNG rng(0x5eed);
     bits_.clear();
-    for (int t = 0; t < kTables; ++t) {
+    for (int t = 0; t < tables_; ++t) {
         std::vector<std::uint16_t> pool(128);
         for (int i = 0; i < 128; ++i) pool[i] = static_cast<std::uint16_t>(balance[i].second);
         for (int i = 0; i < kKeyBits; ++i) {
@@ -66,9 +67,9 @@ void DescriptorIndex::Build(const cv::Mat& descriptors) {
         }
     }
     const std::uint32_t buckets = 1u << kKeyBits;
-    offsets_.assign(kTables, std::vector<std::uint32_t>(buckets + 1, 0));
-    entries_.assign(kTables, std::vector<std::uint32_t>(n));
-    for (int t = 0; t < kTables; ++t) {
+    offsets_.assign(tables_, std::vector<std::uint32_t>(buckets + 1, 0));
+    entries_.assign(tables_, std::vector<std::uint32_t>(n));
+    for (int t = 0; t < tables_; ++t) {
         auto& off = offsets_[t];
         std::vector<std::uint32_t> keys(n);
         for (int i = 0; i < n; ++i) ++off[(keys[i] = Key(&rows_[std::size_t(i) * 4], t)) + 1];
@@ -84,7 +85,7 @@ void DescriptorIndex::Query(const std::uint8_t* descriptor, int count,
     if (rows_.empty()) return;
     std::uint64_t q[4];
     std::memcpy(q, descriptor, 32);
-    for (int t = 0; t < kTables; ++t) {
+    for (int t = 0; t < tables_; ++t) {
         const std::uint32_t key = Key(q, t);
         const auto& off = offsets_[t];
         if (off[key + 1] - off[key] > kMaxBucket) continue;  // a common pattern says little
@@ -116,14 +117,14 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
         // 1. keys, and ask for the bucket offsets
         for (int i = 0; i < m; ++i) {
             std::memcpy(q[i], descriptors.ptr(base + i), 32);
-            for (int t = 0; t < kTables; ++t) {
+            for (int t = 0; t < tables_; ++t) {
                 keys[i][t] = Key(q[i], t);
                 __builtin_prefetch(&offsets_[t][keys[i][t]]);
             }
         }
         // 2. bucket bounds, and ask for their entries
         for (int i = 0; i < m; ++i)
-            for (int t = 0; t < kTables; ++t) {
+            for (int t = 0; t < tables_; ++t) {
                 const auto& off = offsets_[t];
                 const std::uint32_t a = off[keys[i][t]], b = off[keys[i][t] + 1];
                 if (b - a > kMaxBucket) {
@@ -138,7 +139,7 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
         gathered.clear();
         owner.clear();
         for (int i = 0; i < m; ++i)
-            for (int t = 0; t < kTables; ++t) {
+            for (int t = 0; t < tables_; ++t) {
                 if (keys[i][t] == kNoBucket) continue;
                 const std::uint32_t a = keys[i][t], b = bounds_[i][t];
                 compared_ += b - a;

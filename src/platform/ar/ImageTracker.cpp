@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
@@ -128,7 +129,7 @@ ImageTracker::ImageTracker(CardDatabase database, TrackerSettings settings)
             impl_->entryKeypoint.push_back(k);
         }
     }
-    impl_->index.Build(all);
+    impl_->index.Build(all, settings_.hashTables);
     const auto& deck = database_.Cards();
     if (!deck.empty()) {
         impl_->layout =
@@ -233,11 +234,12 @@ void SeedPoints(CardState& st, const cv::Mat& gray, const cv::Size& cardSize, in
 struct KeypointGrid {
     static constexpr int kCell = 16;
     int cols, rows;
-    std::vector<int> start;           // cell c holds order[start[c] .. start[c + 1])
-    std::vector<int> order;           // keypoint indices
-    std::vector<cv::Point2f> points;  // their positions, same order
+    std::vector<int> start;             // cell c holds order[start[c] .. start[c + 1])
+    std::vector<int> order;             // keypoint indices
+    std::vector<cv::Point2f> points;    // their positions, same order
+    std::vector<std::uint64_t> words;   // their descriptors, four words each, same order
     float minSize = 1e9f, maxSize = 0;  // of the keypoints
-    KeypointGrid(const std::vector<cv::KeyPoint>& kps, cv::Size size)
+    KeypointGrid(const std::vector<cv::KeyPoint>& kps, const cv::Mat& desc, cv::Size size)
         : cols(size.width / kCell + 1), rows(size.height / kCell + 1), start(cols * rows + 1, 0) {
         std::vector<int> cellOf(kps.size());
         for (std::size_t k = 0; k < kps.size(); ++k) {
@@ -251,18 +253,20 @@ struct KeypointGrid {
         for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
         order.resize(kps.size());
         points.resize(kps.size());
+        words.resize(kps.size() * 4);
         std::vector<int> fill(start.begin(), start.end() - 1);
         for (std::size_t k = 0; k < kps.size(); ++k) {
             const int at = fill[cellOf[k]]++;
             order[at] = static_cast<int>(k);
             points[at] = kps[k].pt;
+            std::memcpy(&words[std::size_t(at) * 4], desc.ptr(static_cast<int>(k)), 32);
         }
     }
 };
 
 constexpr float kSizeTolerance = 2.2f;  // about three pyramid levels either way
 
-void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps, const cv::Mat& desc,
+void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps,
                   const KeypointGrid& grid, cv::Matx33d& h, int& inliers, float kRadius) {
     constexpr int kMaxDistance = 60;
     std::vector<int> bestFor(kps.size(), -1), bestDist(kps.size(), 1 << 30);
@@ -283,22 +287,25 @@ void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps, 
         const float size =
             card.keypoints[j].size * static_cast<float>(std::sqrt(det / (w * w * w)));
         if (size * kSizeTolerance < grid.minSize || size > grid.maxSize * kSizeTolerance) continue;
+        std::uint64_t want[4];
+        std::memcpy(want, card.descriptors.ptr(static_cast<int>(j)), 32);
         int best = -1, bestD = kMaxDistance;
         // Only the cells the search disc touches (the radius is below a cell).
         const int x0 = std::max(0, static_cast<int>(p.x - kRadius) / KeypointGrid::kCell);
         const int y0 = std::max(0, static_cast<int>(p.y - kRadius) / KeypointGrid::kCell);
-        const int x1 = std::min(grid.cols - 1, static_cast<int>(p.x + kRadius) / KeypointGrid::kCell);
-        const int y1 = std::min(grid.rows - 1, static_cast<int>(p.y + kRadius) / KeypointGrid::kCell);
+        const int x1 =
+            std::min(grid.cols - 1, static_cast<int>(p.x + kRadius) / KeypointGrid::kCell);
+        const int y1 =
+            std::min(grid.rows - 1, static_cast<int>(p.y + kRadius) / KeypointGrid::kCell);
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
                 for (int at = grid.start[y * grid.cols + x]; at < grid.start[y * grid.cols + x + 1];
                      ++at) {
                     const cv::Point2f d = grid.points[at] - p;
                     if (d.x * d.x + d.y * d.y > kRadius * kRadius) continue;
-                    const int k = grid.order[at];
-                    const int dist = DescriptorIndex::Distance(
-                        desc.ptr(k), card.descriptors.ptr(static_cast<int>(j)));
-                    if (dist < bestD) bestD = dist, best = k;
+                    const int dist =
+                        DescriptorIndex::Distance(&grid.words[std::size_t(at) * 4], want);
+                    if (dist < bestD) bestD = dist, best = grid.order[at];
                 }
         if (best >= 0 && bestD < bestDist[best])
             bestDist[best] = bestD, bestFor[best] = static_cast<int>(j);
@@ -343,8 +350,8 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
     std::vector<bool> seenNow(im.states.size(), false);
 
     // 1. Follow live cards from the previous frame.
-    const cv::Size lkWin(21, 21);
-    const int lkLevels = 3;
+    const cv::Size lkWin(s.flowWindow, s.flowWindow);
+    const int lkLevels = s.flowLevels;
     std::vector<cv::Mat> pyramid;
     bool anyLive = false;
     for (auto& st : im.states) anyLive = anyLive || st.live;
@@ -496,7 +503,7 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
         }
         std::sort(candidates.rbegin(), candidates.rend());
         const auto tv = std::chrono::steady_clock::now();
-        KeypointGrid grid(kps, gray.size());
+        KeypointGrid grid(kps, desc, gray.size());
         stats_.matchMs = std::chrono::duration<double, std::milli>(tv - tm).count();
         if (candidates.size() > static_cast<std::size_t>(s.maxCandidates))
             candidates.resize(s.maxCandidates);
@@ -538,11 +545,12 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
             cv::Mat refined = cv::findHomography(si, di, 0);
             if (!refined.empty()) hm = refined;
             cv::Matx33d h(hm);
-            // Twice: the second pass starts from a homography that already fits the whole card,
-            // which matters for large cards where the first guess is off at the far side.
+            // A second pass starts from a homography that already fits the whole card. Cards
+            // with many inliers after the first pass are pinned down well enough without it.
             int n2 = n;
-            GuidedRefine(cards[i], kps, desc, grid, h, n2, 8.0f);
-            if (n2 >= s.minVerifiedInliers) GuidedRefine(cards[i], kps, desc, grid, h, n2, 4.0f);
+            GuidedRefine(cards[i], kps, grid, h, n2, 8.0f);
+            if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
+                GuidedRefine(cards[i], kps, grid, h, n2, 4.0f);
             Quad q = Project(h, CardCorners(cards[i].imageSize));
             inlierCount = n2;
             if (n2 < s.minVerifiedInliers) {
