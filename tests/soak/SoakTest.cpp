@@ -58,6 +58,7 @@ struct Segment {
     std::string name;
     std::string startScene;  // empty: the first scene, as a user starts the app
     std::string stayIn;      // a scene reached from Home, where the monkey keeps off the exits
+    bool languages = false;  // in Home, changing the language every sample, between monkeys
     int seconds = 0;
     std::vector<json> samples;
     std::vector<std::string> log;
@@ -77,6 +78,9 @@ class Soak {
         const fs::path stub = dir_ / "bin" / "xdg-email";
         std::ofstream(stub) << "#!/bin/sh\nexit 0\n";
         fs::permissions(stub, fs::perms::owner_all);
+        // The settings panel's connection test passes, so confirmed language changes install
+        // the packs built with the app.
+        std::ofstream(dir_ / "online") << "ok\n";
     }
     ~Soak() {
         if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir_);
@@ -95,14 +99,30 @@ class Soak {
                     << "call GUIManager.BtnAction " << start << "\nwait-until scene " << s.stayIn
                     << " 60\n";
             }
+            if (s.languages) {
+                out << "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 60\n";
+            }
             out << "stats " << stats.string() << "\n";
-            // The exit confirmation would end the session; everything else is fair game, but
-            // in a scene of its own the monkey stays until its last minute.
+            const std::string set = "Canvas/Panel_Settings/";
             for (int t = 0, i = 0; t < s.seconds; t += kSampleSeconds, ++i) {
-                const bool stay = !s.stayIn.empty() && t + 60 < s.seconds;
-                out << "monkey " << kSampleSeconds << " " << seed * 1000 + i << " btnYes"
-                    << (stay ? " btnBack back" : "") << "\n"
-                    << "stats " << stats.string() << "\n";
+                if (s.languages) {
+                    // The next language chosen and confirmed and its pack installed, then the
+                    // monkey for a while in the new language, kept on the home scene's menus
+                    // so that the next change finds the settings button.
+                    out << "call GUIManager.BtnAction btnSetting\nselect " << set
+                        << "LanguageDropdown " << (i + 1) % 6 << "\nwait 0.5\ntap " << set
+                        << "dialogBox/btnYes\nwait 6.5\nmonkey "
+                        << kSampleSeconds - 7 << " " << seed * 1000 + i
+                        << " Panel_Settings btnExit btnStartNumber btnStartAccount btnStartPuzzle"
+                           " back\n";
+                } else {
+                    // The exit confirmation would end the session; everything else is fair
+                    // game, but in a scene of its own the monkey stays until its last minute.
+                    const bool stay = !s.stayIn.empty() && t + 60 < s.seconds;
+                    out << "monkey " << kSampleSeconds << " " << seed * 1000 + i
+                        << " Panel_Exit/btnYes" << (stay ? " btnBack back" : "") << "\n";
+                }
+                out << "stats " << stats.string() << "\n";
             }
         }
         const std::string home = (dir_ / "home").string();
@@ -113,7 +133,8 @@ class Soak {
             << " SDL_AUDIODRIVER=dummy PATH=" << (dir_ / "bin").string() << ":"
             << (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") << " " << ZIVREL_APP
             << " --headless --camera scripted --seed " << seed
-            << " --connection-test-url http://127.0.0.1:9/ --width 640 --height 360"
+            << " --connection-test-url file://" << (dir_ / "online").string()
+            << " --width 640 --height 360"
             << (s.startScene.empty() ? "" : " --scene " + s.startScene) << " --script "
             << script.string() << " --log " << log.string() << " 2>/dev/null";
         const auto start = std::chrono::steady_clock::now();
@@ -193,14 +214,15 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
     const double minutes = EnvNumber("ZIVREL_SOAK_MINUTES", 10);
     const auto seed = static_cast<unsigned long long>(EnvNumber("ZIVREL_SOAK_SEED", 7));
     const int total = static_cast<int>(minutes * 60);
-    // A third for the app as a child meets it, roaming; a sixth each in the three activities
-    // (a child who stays, then leaves); the rest in the two developer scenes.
+    // A quarter for the app as a child meets it, roaming; a sixth each in the three activities
+    // (a child who stays, then leaves); a twelfth changing the language again and again; the
+    // rest in the two developer scenes.
     auto chunk = [](double s) {
         return std::max(kSampleSeconds, static_cast<int>(s) / kSampleSeconds * kSampleSeconds);
     };
-    std::vector<Segment> segments(6);
+    std::vector<Segment> segments(7);
     segments[0].name = "app";
-    segments[0].seconds = chunk(total / 3.0);
+    segments[0].seconds = chunk(total / 4.0);
     const char* activities[] = {"Numbers", "Account", "Puzzle"};
     for (int i = 0; i < 3; ++i) {
         segments[1 + i].name = segments[1 + i].stayIn = activities[i];
@@ -208,10 +230,13 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
     }
     segments[4].name = segments[4].startScene = "Demo";
     segments[4].seconds = chunk(total / 12.0);
-    segments[5].name = segments[5].startScene = "Cards";
+    segments[5].name = "Languages";
+    segments[5].languages = true;
+    segments[5].seconds = chunk(total / 12.0);
+    segments[6].name = segments[6].startScene = "Cards";
     int used = 0;
-    for (int i = 0; i < 5; ++i) used += segments[i].seconds;
-    segments[5].seconds = chunk(total - used);
+    for (int i = 0; i < 6; ++i) used += segments[i].seconds;
+    segments[6].seconds = chunk(total - used);
 
     Soak soak("run");
     std::map<std::string, std::vector<const json*>> byScene;

@@ -200,6 +200,19 @@ void AppServices::ConnectAutomation() {
             err = "\"" + n.Path() + "\" is not on screen";
             return false;
         }
+        // A finger would press whatever lies on top: say so rather than press something else.
+        if (ui_->ScreenRectOf(&n)) {
+            Node* top = ui_->ControlAt(p);
+            auto within = [](const Node* inner, const Node* outer) {
+                for (const Node* x = inner; x; x = x->Parent())
+                    if (x == outer) return true;
+                return false;
+            };
+            if (top && !within(top, &n) && !within(&n, top)) {
+                err = "\"" + n.Path() + "\" is covered by \"" + top->Path() + "\"";
+                return false;
+            }
+        }
         Tap(p);
         return true;
     };

@@ -49,6 +49,13 @@ std::size_t Monkey::Pick(std::size_t n) {
 bool Monkey::Avoided(const Node& node) const {
     for (const Node* n = &node; n; n = n->Parent())
         if (avoid_.count(n->name)) return true;
+    // "Panel/button" names one button among several of the same name.
+    const std::string path = node.Path();
+    for (const std::string& a : avoid_)
+        if (a.find('/') != std::string::npos && path.size() >= a.size() &&
+            path.compare(path.size() - a.size(), a.size(), a) == 0 &&
+            (path.size() == a.size() || path[path.size() - a.size() - 1] == '/'))
+            return true;
     return false;
 }
 
@@ -222,8 +229,11 @@ bool Monkey::Run(double seconds, std::string& error) {
         }
         // A child's pace, and now and then a pause long enough for a narration to end.
         const double pause = Uniform(0, 1) < 0.08 ? Uniform(3.0, 15.0) : Uniform(0.05, 2.0);
+        // Less than the clock resolves is no time at all; waiting on it would never end when
+        // there is nothing left to press.
         const double left = end - engine.Time();
-        if (left > 0) engine.RunFor(pause < left ? pause : left);
+        if (left <= 1e-6) break;
+        engine.RunFor(pause < left ? pause : left);
     }
     return true;
 }

@@ -280,9 +280,11 @@ void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps,
     const double det = std::abs(cv::determinant(h));
     for (std::size_t j = 0; j < proj.size(); ++j) {
         const cv::Point2f p = proj[j];
-        const int cx = static_cast<int>(p.x) / KeypointGrid::kCell;
-        const int cy = static_cast<int>(p.y) / KeypointGrid::kCell;
-        if (p.x < 0 || p.y < 0 || cx >= grid.cols || cy >= grid.rows) continue;
+        // Checked as floats first: a wild homography can send a point to infinity or NaN,
+        // which no int can hold.
+        if (!(p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(grid.cols * KeypointGrid::kCell) &&
+              p.y < static_cast<float>(grid.rows * KeypointGrid::kCell)))
+            continue;
         const double w = std::abs(h(2, 0) * src[j].x + h(2, 1) * src[j].y + h(2, 2));
         const float size =
             card.keypoints[j].size * static_cast<float>(std::sqrt(det / (w * w * w)));
