@@ -113,7 +113,7 @@ class Soak {
                         << "LanguageDropdown " << (i + 1) % 6 << "\nwait 0.5\ntap " << set
                         << "dialogBox/btnYes\nwait 6.5\nmonkey "
                         << kSampleSeconds - 7 << " " << seed * 1000 + i
-                        << " Panel_Settings btnExit btnStartNumber btnStartAccount btnStartPuzzle"
+                        << " Panel_Settings btnExit btnStart"
                            " back\n";
                 } else {
                     // The exit confirmation would end the session; everything else is fair
@@ -125,7 +125,11 @@ class Soak {
                 out << "stats " << stats.string() << "\n";
             }
         }
-        const std::string home = (dir_ / "home").string();
+        // The language run starts from a first run of its own, so it knows which language
+        // is current whatever the other runs chose.
+        const fs::path homeDir = dir_ / (s.languages ? "home-languages" : "home");
+        fs::create_directories(homeDir);
+        const std::string home = homeDir.string();
         std::ostringstream cmd;
         cmd << "env HOME=" << home << " XDG_CONFIG_HOME=" << home << "/config"
             << " XDG_DATA_HOME=" << home << "/data XDG_PICTURES_DIR=" << home << "/pictures"
