@@ -125,7 +125,7 @@ TEST_F(DisplayTest, DemoSceneDrawsObjectsShapedTextAndTheTappedControl) {
 // Frames on the simulated clock come faster than the software rasteriser draws them; the queue
 // of frames still being drawn once held over a gigabyte after a minute of engine time.
 TEST_F(DisplayTest, HeadlessFramesDoNotPileUpInMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ZV_SANITIZED
     GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
 #endif
     ASSERT_TRUE(engine_->Scenes().Load("Demo"));
