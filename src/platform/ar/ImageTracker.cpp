@@ -100,22 +100,79 @@ void IdentityScores(const cv::Mat& residual, const cv::Mat& rows, cv::Mat& score
     cv::gemm(rows, x, len < 1e-6 ? 0.0 : 1.0 / len, cv::noArray(), 0, scores, cv::GEMM_2_T);
 }
 
-// A card's database keypoints as flat arrays, for guided matching: every pass reads all of
-// them in order.
+// A card's database keypoints as flat arrays, for guided matching, in runs by view.
 struct GuidedPoints {
     std::vector<float> x, y, size;
     const cv::Mat* descriptors = nullptr;
-    explicit GuidedPoints(const CardTarget& card) : descriptors(&card.descriptors) {
-        for (const auto& k : card.keypoints) {
+    cv::Point2d centre;
+    // The views the database was made from, in order: the card facing the camera, then each
+    // slanted view; each view's keypoints are one run, levels ascending.
+    std::vector<int> viewStart;            // view v holds [viewStart[v], viewStart[v + 1])
+    std::vector<cv::Matx22d> viewInverse;  // inverse of the view's foreshortening at the centre
+    explicit GuidedPoints(const CardTarget& card)
+        : descriptors(&card.descriptors),
+          centre(card.imageSize.width / 2.0, card.imageSize.height / 2.0) {
+        for (std::size_t i = 0; i < card.keypoints.size(); ++i) {
+            const auto& k = card.keypoints[i];
+            if (i == 0 || k.octave < card.keypoints[i - 1].octave)
+                viewStart.push_back(static_cast<int>(i));
             x.push_back(k.pt.x);
             y.push_back(k.pt.y);
             size.push_back(k.size);
         }
+        viewStart.push_back(static_cast<int>(card.keypoints.size()));
+        viewInverse.push_back(cv::Matx22d::eye());
+        for (const auto& ring : CardFeatureSettings{}.tiltRings)
+            for (int v = 0; v < ring.views; ++v) {
+                const double axis = CV_PI * v / ring.views, t = ring.degrees * CV_PI / 180.0;
+                cv::Matx33d r;
+                cv::Rodrigues(cv::Vec3d(std::cos(axis), std::sin(axis), 0) * t, r);
+                viewInverse.push_back(cv::Matx22d(r(0, 0), r(0, 1), r(1, 0), r(1, 1)).inv());
+            }
+        // Not the layout the views were made with: treat the card as one view.
+        if (viewInverse.size() + 1 != viewStart.size()) {
+            viewStart = {0, static_cast<int>(card.keypoints.size())};
+            viewInverse.resize(1);
+        }
     }
 };
 
+// How far a 2 x 2 map is from a similarity: the ratio of its singular values, >= 1.
+double Anisotropy(const cv::Matx22d& m) {
+    const double t = m(0, 0) * m(0, 0) + m(0, 1) * m(0, 1) + m(1, 0) * m(1, 0) + m(1, 1) * m(1, 1);
+    const double d = std::abs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0));
+    const double root = std::sqrt(std::max(0.0, t * t - 4 * d * d));
+    const double lo = (t - root) / 2, hi = (t + root) / 2;
+    return lo > 1e-12 ? std::sqrt(hi / lo) : 1e9;
+}
+
+// The views worth matching through a homography: the facing view, which has the most
+// levels, and the slanted views whose foreshortening is close to the card's at its centre
+// (what is left after undoing the view is nearly a similarity).
+void LikelyViews(const GuidedPoints& card, const cv::Matx33d& h, bool likelyOnly,
+                 std::vector<char>& use) {
+    constexpr double kLikely = 1.5, kNearBest = 1.15;  // anisotropy of view vs card
+    use.assign(card.viewInverse.size(), 1);
+    if (!likelyOnly) return;
+    const double x = card.centre.x, y = card.centre.y;
+    const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);
+    const double u = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / w;
+    const double v = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / w;
+    const cv::Matx22d jacobian((h(0, 0) - u * h(2, 0)) / w, (h(0, 1) - u * h(2, 1)) / w,
+                               (h(1, 0) - v * h(2, 0)) / w, (h(1, 1) - v * h(2, 1)) / w);
+    std::vector<double> anisotropy(use.size());
+    double best = 1e18;
+    for (std::size_t k = 0; k < use.size(); ++k) {
+        anisotropy[k] = Anisotropy(jacobian * card.viewInverse[k]);
+        best = std::min(best, anisotropy[k]);
+    }
+    for (std::size_t k = 1; k < use.size(); ++k)
+        use[k] = anisotropy[k] <= std::max(kLikely, best * kNearBest);
+}
+
 // Guided matching's working arrays, kept between calls.
 struct GuidedScratch {
+    std::vector<char> useView;
     std::vector<int> bestFor, bestDist;  // per frame keypoint
     std::vector<cv::Point2f> card, frame;
     std::vector<std::uint8_t> mask;
@@ -316,12 +373,12 @@ struct KeypointGrid {
 
 constexpr float kSizeTolerance = 2.2f;  // about three pyramid levels either way
 
-void GuidedRefine(const GuidedPoints& card, const std::vector<cv::KeyPoint>& kps,
-                  const KeypointGrid& grid, cv::Matx33d& h, int& inliers, float kRadius,
-                  GuidedScratch& g) {
+// Looks for the keypoints [begin, end) of a card near where the homography puts them: each
+// keeps the nearest frame descriptor within the radius, each frame keypoint its nearest
+// card keypoint.
+void GuidedSearch(const GuidedPoints& card, const KeypointGrid& grid, const cv::Matx33d& h,
+                  float kRadius, int begin, int end, GuidedScratch& g) {
     constexpr int kMaxDistance = 60;
-    g.bestFor.assign(kps.size(), -1);
-    g.bestDist.assign(kps.size(), 1 << 30);
     // The database holds every card point at many scales; only the copies whose size, seen
     // through the homography, is near a size the frame's features have can match there.
     // The local scale of a homography at a point is sqrt(|det H| / w^3).
@@ -332,8 +389,7 @@ void GuidedRefine(const GuidedPoints& card, const std::vector<cv::KeyPoint>& kps
     const float maxX = static_cast<float>(grid.cols * KeypointGrid::kCell);
     const float maxY = static_cast<float>(grid.rows * KeypointGrid::kCell);
     const float minSize = grid.minSize / kSizeTolerance, maxSize = grid.maxSize * kSizeTolerance;
-    const std::size_t count = card.x.size();
-    for (std::size_t j = 0; j < count; ++j) {
+    for (int j = begin; j < end; ++j) {
         const float cx = card.x[j], cy = card.y[j];
         const float w = h6 * cx + h7 * cy + h8;
         if (!(w > 0)) continue;  // behind the camera
@@ -344,7 +400,7 @@ void GuidedRefine(const GuidedPoints& card, const std::vector<cv::KeyPoint>& kps
         const float size = card.size[j] * std::sqrt(det / (w * w * w));
         if (size < minSize || size > maxSize) continue;
         std::uint64_t want[4];
-        std::memcpy(want, card.descriptors->ptr(static_cast<int>(j)), 32);
+        std::memcpy(want, card.descriptors->ptr(j), 32);
         int best = -1, bestD = kMaxDistance;
         // Only the cells the search disc touches.
         const int x0 = std::max(0, static_cast<int>(p.x - kRadius) / KeypointGrid::kCell);
@@ -362,9 +418,19 @@ void GuidedRefine(const GuidedPoints& card, const std::vector<cv::KeyPoint>& kps
                 const int dist = DescriptorIndex::Distance(&grid.words[std::size_t(at) * 4], want);
                 if (dist < bestD) bestD = dist, best = grid.order[at];
             }
-        if (best >= 0 && bestD < g.bestDist[best])
-            g.bestDist[best] = bestD, g.bestFor[best] = static_cast<int>(j);
+        if (best >= 0 && bestD < g.bestDist[best]) g.bestDist[best] = bestD, g.bestFor[best] = j;
     }
+}
+
+void GuidedRefine(const GuidedPoints& card, const std::vector<cv::KeyPoint>& kps,
+                  const KeypointGrid& grid, cv::Matx33d& h, int& inliers, float kRadius,
+                  GuidedScratch& g, bool likelyViewsOnly) {
+    g.bestFor.assign(kps.size(), -1);
+    g.bestDist.assign(kps.size(), 1 << 30);
+    LikelyViews(card, h, likelyViewsOnly, g.useView);
+    for (std::size_t v = 0; v < g.useView.size(); ++v)
+        if (g.useView[v])
+            GuidedSearch(card, grid, h, kRadius, card.viewStart[v], card.viewStart[v + 1], g);
     g.card.clear();
     g.frame.clear();
     for (std::size_t k = 0; k < kps.size(); ++k)
@@ -593,12 +659,21 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
                 log("too few inliers");
                 continue;
             }
+            // First only the database views that look like the card's slant. A card they do
+            // not pin down gets the passes over every view, from the first homography: small
+            // and steep cards need all the matches they can get.
             // A second pass starts from a homography that already fits the whole card. Cards
             // with many inliers after the first pass are pinned down well enough without it.
             int n2 = n;
-            GuidedRefine(im.guidedPoints[i], kps, grid, h, n2, 8.0f, im.guided);
-            if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
-                GuidedRefine(im.guidedPoints[i], kps, grid, h, n2, 4.0f, im.guided);
+            cv::Matx33d h2 = h;
+            GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 8.0f, im.guided, true);
+            if (n2 < s.secondRefineBelow) {
+                n2 = n, h2 = h;
+                GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 8.0f, im.guided, false);
+                if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
+                    GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 4.0f, im.guided, false);
+            }
+            h = h2;
             Quad q = Project(h, CardCorners(cards[i].imageSize));
             inlierCount = n2;
             if (n2 < s.minVerifiedInliers) {
