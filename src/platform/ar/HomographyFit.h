@@ -14,7 +14,9 @@ namespace zv {
 struct HomographyFitSettings {
     double threshold = 5.0;  // frame pixels
     int maxIterations = 800;
-    double confidence = 0.995;
+    // Samples are cheap here: a high confidence finds the best consensus on small cards with
+    // few matches more often.
+    double confidence = 0.999;
 };
 
 // Scratch space, kept by the caller so repeated fits allocate nothing.

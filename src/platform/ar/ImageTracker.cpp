@@ -441,7 +441,8 @@ void GuidedRefine(const GuidedPoints& card, const std::vector<cv::KeyPoint>& kps
         }
     if (static_cast<int>(g.card.size()) < inliers) return;
     cv::Matx33d fitted;
-    const int n = FitHomography(g.card, g.frame, {2.5, 500, 0.995}, fitted, g.mask, g.fit);
+    const int n = FitHomography(g.card, g.frame, {.threshold = 2.5, .maxIterations = 500}, fitted,
+                                g.mask, g.fit);
     if (n == 0 || n < inliers) return;
     h = fitted;
     inliers = n;
@@ -648,8 +649,9 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
             for (auto& p : pairs) im.src.push_back(p.card), im.dst.push_back(p.frame);
             // Card to frame direction keeps the threshold in frame pixels.
             cv::Matx33d h;
-            const int n = FitHomography(im.src, im.dst, {s.ransacPixels, s.ransacIterations, 0.995},
-                                        h, im.mask, im.fit);
+            const int n = FitHomography(
+                im.src, im.dst, {.threshold = s.ransacPixels, .maxIterations = s.ransacIterations},
+                h, im.mask, im.fit);
             if (n == 0) {
                 log("no homography");
                 continue;
