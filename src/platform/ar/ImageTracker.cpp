@@ -13,6 +13,7 @@
 
 #include "platform/ar/CardPose.h"
 #include "platform/ar/DescriptorIndex.h"
+#include "platform/ar/HomographyFit.h"
 #include "platform/ar/OneEuroFilter.h"
 #include "platform/base/Log.h"
 
@@ -71,14 +72,112 @@ bool NearBorder(const Quad& q, const cv::Size& frame) {
     return false;
 }
 
-double CorrelationF(const cv::Mat& a, const cv::Mat& b) {
-    cv::Scalar ma, sa, mb, sb;
-    cv::meanStdDev(a, ma, sa);
-    cv::meanStdDev(b, mb, sb);
-    if (sa[0] < 1e-6 || sb[0] < 1e-6) return 0;
-    cv::Mat da = a - ma[0], db = b - mb[0];
-    return da.dot(db) / (sa[0] * sb[0] * static_cast<double>(a.total()));
+// One row per card: its thumbnail minus the deck's layout, made zero-mean and of unit length,
+// so that one product with a residual gives its correlation with every card.
+cv::Mat IdentityRows(const std::vector<cv::Mat>& residuals) {
+    cv::Mat rows(static_cast<int>(residuals.size()),
+                 CardDatabase::kThumbWidth * CardDatabase::kThumbHeight, CV_32F);
+    for (std::size_t c = 0; c < residuals.size(); ++c) {
+        cv::Mat row = rows.row(static_cast<int>(c));
+        residuals[c].reshape(1, 1).copyTo(row);
+        row -= cv::mean(row)[0];
+        const double len = cv::norm(row);
+        if (len < 1e-6)
+            row = 0.0f;  // a flat residual correlates with nothing
+        else
+            row /= len;
+    }
+    return rows;
 }
+
+// Correlation of a residual (CV_32F thumbnail) with each card's, -1..1; 0 when it is flat.
+void IdentityScores(const cv::Mat& residual, const cv::Mat& rows, cv::Mat& scores) {
+    const cv::Mat x = residual.reshape(1, 1);
+    cv::Scalar mean, dev;
+    cv::meanStdDev(x, mean, dev);
+    const double len = dev[0] * std::sqrt(static_cast<double>(x.total()));
+    // The rows are zero-mean, so the residual's own mean drops out of the product.
+    cv::gemm(rows, x, len < 1e-6 ? 0.0 : 1.0 / len, cv::noArray(), 0, scores, cv::GEMM_2_T);
+}
+
+// A card's database keypoints as flat arrays, for guided matching, in runs by view.
+struct GuidedPoints {
+    std::vector<float> x, y, size;
+    const cv::Mat* descriptors = nullptr;
+    cv::Point2d centre;
+    // The views the database was made from, in order: the card facing the camera, then each
+    // slanted view; each view's keypoints are one run, levels ascending.
+    std::vector<int> viewStart;            // view v holds [viewStart[v], viewStart[v + 1])
+    std::vector<cv::Matx22d> viewInverse;  // inverse of the view's foreshortening at the centre
+    explicit GuidedPoints(const CardTarget& card)
+        : descriptors(&card.descriptors),
+          centre(card.imageSize.width / 2.0, card.imageSize.height / 2.0) {
+        for (std::size_t i = 0; i < card.keypoints.size(); ++i) {
+            const auto& k = card.keypoints[i];
+            if (i == 0 || k.octave < card.keypoints[i - 1].octave)
+                viewStart.push_back(static_cast<int>(i));
+            x.push_back(k.pt.x);
+            y.push_back(k.pt.y);
+            size.push_back(k.size);
+        }
+        viewStart.push_back(static_cast<int>(card.keypoints.size()));
+        viewInverse.push_back(cv::Matx22d::eye());
+        for (const auto& ring : CardFeatureSettings{}.tiltRings)
+            for (int v = 0; v < ring.views; ++v) {
+                const double axis = CV_PI * v / ring.views, t = ring.degrees * CV_PI / 180.0;
+                cv::Matx33d r;
+                cv::Rodrigues(cv::Vec3d(std::cos(axis), std::sin(axis), 0) * t, r);
+                viewInverse.push_back(cv::Matx22d(r(0, 0), r(0, 1), r(1, 0), r(1, 1)).inv());
+            }
+        // Not the layout the views were made with: treat the card as one view.
+        if (viewInverse.size() + 1 != viewStart.size()) {
+            viewStart = {0, static_cast<int>(card.keypoints.size())};
+            viewInverse.resize(1);
+        }
+    }
+};
+
+// How far a 2 x 2 map is from a similarity: the ratio of its singular values, >= 1.
+double Anisotropy(const cv::Matx22d& m) {
+    const double t = m(0, 0) * m(0, 0) + m(0, 1) * m(0, 1) + m(1, 0) * m(1, 0) + m(1, 1) * m(1, 1);
+    const double d = std::abs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0));
+    const double root = std::sqrt(std::max(0.0, t * t - 4 * d * d));
+    const double lo = (t - root) / 2, hi = (t + root) / 2;
+    return lo > 1e-12 ? std::sqrt(hi / lo) : 1e9;
+}
+
+// The views worth matching through a homography: the facing view, which has the most
+// levels, and the slanted views whose foreshortening is close to the card's at its centre
+// (what is left after undoing the view is nearly a similarity).
+void LikelyViews(const GuidedPoints& card, const cv::Matx33d& h, bool likelyOnly,
+                 std::vector<char>& use) {
+    constexpr double kLikely = 1.5, kNearBest = 1.15;  // anisotropy of view vs card
+    use.assign(card.viewInverse.size(), 1);
+    if (!likelyOnly) return;
+    const double x = card.centre.x, y = card.centre.y;
+    const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);
+    const double u = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / w;
+    const double v = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / w;
+    const cv::Matx22d jacobian((h(0, 0) - u * h(2, 0)) / w, (h(0, 1) - u * h(2, 1)) / w,
+                               (h(1, 0) - v * h(2, 0)) / w, (h(1, 1) - v * h(2, 1)) / w);
+    std::vector<double> anisotropy(use.size());
+    double best = 1e18;
+    for (std::size_t k = 0; k < use.size(); ++k) {
+        anisotropy[k] = Anisotropy(jacobian * card.viewInverse[k]);
+        best = std::min(best, anisotropy[k]);
+    }
+    for (std::size_t k = 1; k < use.size(); ++k)
+        use[k] = anisotropy[k] <= std::max(kLikely, best * kNearBest);
+}
+
+// Guided matching's working arrays, kept between calls.
+struct GuidedScratch {
+    std::vector<char> useView;
+    std::vector<int> bestFor, bestDist;  // per frame keypoint
+    std::vector<cv::Point2f> card, frame;
+    std::vector<std::uint8_t> mask;
+    HomographyFitBuffers fit;
+};
 
 struct CardState {
     TrackingStatus status = TrackingStatus::NO_POSE;
@@ -104,8 +203,13 @@ struct ImageTracker::Impl {
     DescriptorIndex index;
     std::vector<int> entryCard, entryKeypoint;
     std::vector<std::vector<DescriptorMatch>> found;
-    cv::Mat layout;                  // mean thumbnail of the deck (CV_32F)
-    std::vector<cv::Mat> residuals;  // each card's thumbnail minus the layout
+    cv::Mat layout;        // mean thumbnail of the deck (CV_32F)
+    cv::Mat identityRows;  // each card's thumbnail minus the layout, see IdentityRows
+    std::vector<GuidedPoints> guidedPoints;  // per card
+    GuidedScratch guided;
+    HomographyFitBuffers fit;
+    std::vector<cv::Point2f> src, dst;
+    std::vector<std::uint8_t> mask;
     CameraIntrinsics camera;
     bool cameraSet = false;
     std::vector<CardState> states;
@@ -136,12 +240,15 @@ ImageTracker::ImageTracker(CardDatabase database, TrackerSettings settings)
             cv::Mat::zeros(CardDatabase::kThumbHeight, CardDatabase::kThumbWidth, CV_32F);
         for (auto& c : deck) cv::accumulate(c.thumbnail, impl_->layout);
         impl_->layout /= static_cast<double>(deck.size());
+        std::vector<cv::Mat> residuals;
         for (auto& c : deck) {
             cv::Mat r;
             c.thumbnail.convertTo(r, CV_32F);
-            impl_->residuals.push_back(r - impl_->layout);
+            residuals.push_back(r - impl_->layout);
         }
+        impl_->identityRows = IdentityRows(residuals);
     }
+    for (auto& c : deck) impl_->guidedPoints.emplace_back(c);
 }
 
 ImageTracker::~ImageTracker() = default;
@@ -232,7 +339,7 @@ void SeedPoints(CardState& st, const cv::Mat& gray, const cv::Size& cardSize, in
 // Frame keypoints bucketed by position, for matching near a predicted place: one flat array
 // in cell order, with the positions alongside, so a lookup reads a few contiguous runs.
 struct KeypointGrid {
-    static constexpr int kCell = 16;
+    static constexpr int kCell = 8;
     int cols, rows;
     std::vector<int> start;             // cell c holds order[start[c] .. start[c + 1])
     std::vector<int> order;             // keypoint indices
@@ -266,33 +373,36 @@ struct KeypointGrid {
 
 constexpr float kSizeTolerance = 2.2f;  // about three pyramid levels either way
 
-void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps,
-                  const KeypointGrid& grid, cv::Matx33d& h, int& inliers, float kRadius) {
+// Looks for the keypoints [begin, end) of a card near where the homography puts them: each
+// keeps the nearest frame descriptor within the radius, each frame keypoint its nearest
+// card keypoint.
+void GuidedSearch(const GuidedPoints& card, const KeypointGrid& grid, const cv::Matx33d& h,
+                  float kRadius, int begin, int end, GuidedScratch& g) {
     constexpr int kMaxDistance = 60;
-    std::vector<int> bestFor(kps.size(), -1), bestDist(kps.size(), 1 << 30);
-    std::vector<cv::Point2f> src;
-    for (const auto& k : card.keypoints) src.push_back(k.pt);
-    std::vector<cv::Point2f> proj;
-    cv::perspectiveTransform(src, proj, cv::Mat(h));
     // The database holds every card point at many scales; only the copies whose size, seen
     // through the homography, is near a size the frame's features have can match there.
     // The local scale of a homography at a point is sqrt(|det H| / w^3).
-    const double det = std::abs(cv::determinant(h));
-    for (std::size_t j = 0; j < proj.size(); ++j) {
-        const cv::Point2f p = proj[j];
+    const float det = static_cast<float>(std::abs(cv::determinant(h)));
+    const float h0 = float(h(0, 0)), h1 = float(h(0, 1)), h2 = float(h(0, 2));
+    const float h3 = float(h(1, 0)), h4 = float(h(1, 1)), h5 = float(h(1, 2));
+    const float h6 = float(h(2, 0)), h7 = float(h(2, 1)), h8 = float(h(2, 2));
+    const float maxX = static_cast<float>(grid.cols * KeypointGrid::kCell);
+    const float maxY = static_cast<float>(grid.rows * KeypointGrid::kCell);
+    const float minSize = grid.minSize / kSizeTolerance, maxSize = grid.maxSize * kSizeTolerance;
+    for (int j = begin; j < end; ++j) {
+        const float cx = card.x[j], cy = card.y[j];
+        const float w = h6 * cx + h7 * cy + h8;
+        if (!(w > 0)) continue;  // behind the camera
+        const cv::Point2f p((h0 * cx + h1 * cy + h2) / w, (h3 * cx + h4 * cy + h5) / w);
         // Checked as floats first: a wild homography can send a point to infinity or NaN,
         // which no int can hold.
-        if (!(p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(grid.cols * KeypointGrid::kCell) &&
-              p.y < static_cast<float>(grid.rows * KeypointGrid::kCell)))
-            continue;
-        const double w = std::abs(h(2, 0) * src[j].x + h(2, 1) * src[j].y + h(2, 2));
-        const float size =
-            card.keypoints[j].size * static_cast<float>(std::sqrt(det / (w * w * w)));
-        if (size * kSizeTolerance < grid.minSize || size > grid.maxSize * kSizeTolerance) continue;
+        if (!(p.x >= 0 && p.y >= 0 && p.x < maxX && p.y < maxY)) continue;
+        const float size = card.size[j] * std::sqrt(det / (w * w * w));
+        if (size < minSize || size > maxSize) continue;
         std::uint64_t want[4];
-        std::memcpy(want, card.descriptors.ptr(static_cast<int>(j)), 32);
+        std::memcpy(want, card.descriptors->ptr(j), 32);
         int best = -1, bestD = kMaxDistance;
-        // Only the cells the search disc touches (the radius is below a cell).
+        // Only the cells the search disc touches.
         const int x0 = std::max(0, static_cast<int>(p.x - kRadius) / KeypointGrid::kCell);
         const int y0 = std::max(0, static_cast<int>(p.y - kRadius) / KeypointGrid::kCell);
         const int x1 =
@@ -300,32 +410,41 @@ void GuidedRefine(const CardTarget& card, const std::vector<cv::KeyPoint>& kps,
         const int y1 =
             std::min(grid.rows - 1, static_cast<int>(p.y + kRadius) / KeypointGrid::kCell);
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                for (int at = grid.start[y * grid.cols + x]; at < grid.start[y * grid.cols + x + 1];
-                     ++at) {
-                    const cv::Point2f d = grid.points[at] - p;
-                    if (d.x * d.x + d.y * d.y > kRadius * kRadius) continue;
-                    const int dist =
-                        DescriptorIndex::Distance(&grid.words[std::size_t(at) * 4], want);
-                    if (dist < bestD) bestD = dist, best = grid.order[at];
-                }
-        if (best >= 0 && bestD < bestDist[best])
-            bestDist[best] = bestD, bestFor[best] = static_cast<int>(j);
+            for (int at = grid.start[y * grid.cols + x0]; at < grid.start[y * grid.cols + x1 + 1];
+                 ++at) {
+                // A row of cells is one run of the flat array.
+                const cv::Point2f d = grid.points[at] - p;
+                if (d.x * d.x + d.y * d.y > kRadius * kRadius) continue;
+                const int dist = DescriptorIndex::Distance(&grid.words[std::size_t(at) * 4], want);
+                if (dist < bestD) bestD = dist, best = grid.order[at];
+            }
+        if (best >= 0 && bestD < g.bestDist[best]) g.bestDist[best] = bestD, g.bestFor[best] = j;
     }
-    std::vector<cv::Point2f> a, b;
+}
+
+void GuidedRefine(const GuidedPoints& card, const std::vector<cv::KeyPoint>& kps,
+                  const KeypointGrid& grid, cv::Matx33d& h, int& inliers, float kRadius,
+                  GuidedScratch& g, bool likelyViewsOnly) {
+    g.bestFor.assign(kps.size(), -1);
+    g.bestDist.assign(kps.size(), 1 << 30);
+    LikelyViews(card, h, likelyViewsOnly, g.useView);
+    for (std::size_t v = 0; v < g.useView.size(); ++v)
+        if (g.useView[v])
+            GuidedSearch(card, grid, h, kRadius, card.viewStart[v], card.viewStart[v + 1], g);
+    g.card.clear();
+    g.frame.clear();
     for (std::size_t k = 0; k < kps.size(); ++k)
-        if (bestFor[k] >= 0) a.push_back(src[bestFor[k]]), b.push_back(kps[k].pt);
-    if (static_cast<int>(a.size()) < inliers) return;
-    std::vector<uchar> inl;
-    cv::Mat hm = cv::findHomography(a, b, cv::RANSAC, 2.5, inl, 500, 0.995);
-    if (hm.empty()) return;
-    const int n = cv::countNonZero(inl);
-    if (n < inliers) return;
-    std::vector<cv::Point2f> a2, b2;
-    for (std::size_t k = 0; k < inl.size(); ++k)
-        if (inl[k]) a2.push_back(a[k]), b2.push_back(b[k]);
-    cv::Mat refined = cv::findHomography(a2, b2, 0);
-    h = cv::Matx33d(refined.empty() ? hm : refined);
+        if (g.bestFor[k] >= 0) {
+            const int j = g.bestFor[k];
+            g.card.emplace_back(card.x[j], card.y[j]);
+            g.frame.push_back(kps[k].pt);
+        }
+    if (static_cast<int>(g.card.size()) < inliers) return;
+    cv::Matx33d fitted;
+    const int n = FitHomography(g.card, g.frame, {.threshold = 2.5, .maxIterations = 500}, fitted,
+                                g.mask, g.fit);
+    if (n == 0 || n < inliers) return;
+    h = fitted;
     inliers = n;
 }
 
@@ -525,34 +644,38 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
                 Log::Info(buf);
             };
             auto& pairs = perCard[i];
-            std::vector<cv::Point2f> src, dst;
-            for (auto& p : pairs) src.push_back(p.card), dst.push_back(p.frame);
-            std::vector<uchar> inl;
-            // Frame to card direction keeps the threshold in frame pixels.
-            cv::Mat hm = cv::findHomography(src, dst, cv::RANSAC, s.ransacPixels, inl,
-                                            s.ransacIterations, 0.995);
-            if (hm.empty()) {
+            im.src.clear();
+            im.dst.clear();
+            for (auto& p : pairs) im.src.push_back(p.card), im.dst.push_back(p.frame);
+            // Card to frame direction keeps the threshold in frame pixels.
+            cv::Matx33d h;
+            const int n = FitHomography(
+                im.src, im.dst, {.threshold = s.ransacPixels, .maxIterations = s.ransacIterations},
+                h, im.mask, im.fit);
+            if (n == 0) {
                 log("no homography");
                 continue;
             }
-            const int n = cv::countNonZero(inl);
             inlierCount = n;
             if (n < s.minInliers || n < s.minInlierRatio * pairs.size()) {
                 log("too few inliers");
                 continue;
             }
-            std::vector<cv::Point2f> si, di;
-            for (std::size_t k = 0; k < inl.size(); ++k)
-                if (inl[k]) si.push_back(src[k]), di.push_back(dst[k]);
-            cv::Mat refined = cv::findHomography(si, di, 0);
-            if (!refined.empty()) hm = refined;
-            cv::Matx33d h(hm);
+            // First only the database views that look like the card's slant. A card they do
+            // not pin down gets the passes over every view, from the first homography: small
+            // and steep cards need all the matches they can get.
             // A second pass starts from a homography that already fits the whole card. Cards
             // with many inliers after the first pass are pinned down well enough without it.
             int n2 = n;
-            GuidedRefine(cards[i], kps, grid, h, n2, 8.0f);
-            if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
-                GuidedRefine(cards[i], kps, grid, h, n2, 4.0f);
+            cv::Matx33d h2 = h;
+            GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 8.0f, im.guided, true);
+            if (n2 < s.secondRefineBelow) {
+                n2 = n, h2 = h;
+                GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 8.0f, im.guided, false);
+                if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
+                    GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 4.0f, im.guided, false);
+            }
+            h = h2;
             Quad q = Project(h, CardCorners(cards[i].imageSize));
             inlierCount = n2;
             if (n2 < s.minVerifiedInliers) {
@@ -572,15 +695,21 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
             }
             // All cards share their layout (border, panels); the printed texture must look
             // more like this card than like any other, by a clear margin.
-            // Compare what is left after taking the shared layout away.
-            cv::Mat residual;
-            thumb.convertTo(residual, CV_32F);
-            residual -= im.layout;
-            own = CorrelationF(residual, im.residuals[i]);
-            rival = -1;
-            for (std::size_t o = 0; o < cards.size(); ++o)
-                if (o != i) rival = std::max(rival, CorrelationF(residual, im.residuals[o]));
-            if (n2 < s.identityCheckBelow && own - rival < s.minIdentityMargin) {
+            // Compare what is left after taking the shared layout away. Cards with many
+            // inliers are named by their features alone.
+            const bool checkIdentity = n2 < s.identityCheckBelow;
+            if (checkIdentity || s.logCandidates) {
+                cv::Mat residual, scores;
+                thumb.convertTo(residual, CV_32F);
+                residual -= im.layout;
+                IdentityScores(residual, im.identityRows, scores);
+                own = scores.at<float>(static_cast<int>(i));
+                rival = -1;
+                for (int o = 0; o < scores.rows; ++o)
+                    if (o != static_cast<int>(i))
+                        rival = std::max(rival, double(scores.at<float>(o)));
+            }
+            if (checkIdentity && own - rival < s.minIdentityMargin) {
                 log("looks like another card");
                 continue;
             }
