@@ -107,6 +107,27 @@ TEST(DescriptorIndex, FindsTheNearestOfPerturbedDescriptors) {
     EXPECT_EQ(none.Tables(), 1);
 }
 
+// Asking for no neighbours (or fewer than none) gives none; it used to read the last of an
+// empty list.
+TEST(DescriptorIndex, NoNeighboursAskedGivesNone) {
+    const auto& card = test::Deck().Cards().at(0);
+    DescriptorIndex index;
+    index.Build(card.descriptors, 4);
+    const cv::Mat queries = card.descriptors.rowRange(0, 40);
+    for (const int count : {0, -1}) {
+        SCOPED_TRACE(count);
+        std::vector<DescriptorMatch> one{{1, 2}};
+        index.Query(queries.ptr(0), count, one);
+        EXPECT_TRUE(one.empty());
+        index.QueryExact(queries.ptr(0), count, one);
+        EXPECT_TRUE(one.empty());
+        std::vector<std::vector<DescriptorMatch>> all(3, one);
+        index.QueryAll(queries, count, all);
+        ASSERT_EQ(all.size(), 40u);
+        for (const auto& m : all) EXPECT_TRUE(m.empty());
+    }
+}
+
 class DeckDetection : public ::testing::TestWithParam<int> {};
 
 // Every card of the deck, alone in a frame, found from scratch with its own name.

@@ -2,9 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace zv {
+
+void* AllocateLarge(std::size_t bytes) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (bytes < kHuge) {
+        void* p = std::malloc(bytes ? bytes : 1);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, rounded);
+    if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refused, the pages stay small
+#endif
+    return p;
+}
+
+void FreeLarge(void* p) noexcept {
+    std::free(p);
+}
 namespace {
 
 inline int Popcount256(const std::uint64_t* a, const std::uint64_t* b) {
@@ -12,7 +38,7 @@ inline int Popcount256(const std::uint64_t* a, const std::uint64_t* b) {
            __builtin_popcountll(a[2] ^ b[2]) + __builtin_popcountll(a[3] ^ b[3]);
 }
 
-void Keep(std::vector<DescriptorMatch>& best, int count, int entry, int distance) {
+inline void Keep(std::vector<DescriptorMatch>& best, int count, int entry, int distance) {
     if (static_cast<int>(best.size()) == count && distance >= best.back().distance) return;
     // An entry met again through another table has the same distance: skip it.
     for (auto& m : best)
@@ -67,33 +93,60 @@ void DescriptorIndex::Build(const cv::Mat& descriptors, int tables) {
         }
     }
     const std::uint32_t buckets = 1u << kKeyBits;
-    offsets_.assign(tables_, std::vector<std::uint32_t>(buckets + 1, 0));
-    entries_.assign(tables_, std::vector<std::uint32_t>(n));
+    offsets_.assign(static_cast<std::size_t>(tables_) * (buckets + 1), 0);
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(tables_) * n);
+    std::uint32_t total = 0;
     for (int t = 0; t < tables_; ++t) {
-        auto& off = offsets_[t];
-        std::vector<std::uint32_t> keys(n);
-        for (int i = 0; i < n; ++i) ++off[(keys[i] = Key(&rows_[std::size_t(i) * 4], t)) + 1];
-        for (std::uint32_t b = 0; b < buckets; ++b) off[b + 1] += off[b];
-        std::vector<std::uint32_t> fill(off.begin(), off.end() - 1);
-        for (int i = 0; i < n; ++i) entries_[t][fill[keys[i]]++] = static_cast<std::uint32_t>(i);
+        std::uint32_t* off = &offsets_[static_cast<std::size_t>(t) * (buckets + 1)];
+        std::uint32_t* key = &keys[static_cast<std::size_t>(t) * n];
+        std::vector<std::uint32_t> size(buckets, 0);
+        for (int i = 0; i < n; ++i) ++size[key[i] = Key(&rows_[std::size_t(i) * 4], t)];
+        off[0] = total;
+        for (std::uint32_t b = 0; b < buckets; ++b) {
+            if (size[b] <= kMaxBucket) total += size[b];
+            off[b + 1] = total;
+        }
+    }
+    slots_.assign(std::size_t(total) * 4, 0);
+    ids_.assign(total, 0);
+    for (int t = 0; t < tables_; ++t) {
+        const std::uint32_t* off = &offsets_[static_cast<std::size_t>(t) * (buckets + 1)];
+        const std::uint32_t* key = &keys[static_cast<std::size_t>(t) * n];
+        std::vector<std::uint32_t> fill(off, off + buckets);
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t b = key[i];
+            if (off[b + 1] == off[b]) continue;  // empty or left out
+            const std::uint32_t at = fill[b]++;
+            std::memcpy(&slots_[std::size_t(at) * 4], &rows_[std::size_t(i) * 4], 32);
+            ids_[at] = static_cast<std::uint32_t>(i);
+        }
+    }
+}
+
+std::size_t DescriptorIndex::Bytes() const {
+    return rows_.size() * 8 + slots_.size() * 8 + ids_.size() * 4 + offsets_.size() * 4;
+}
+
+void DescriptorIndex::Scan(const std::uint64_t* q, std::uint32_t a, std::uint32_t b, int count,
+                           std::vector<DescriptorMatch>& best) {
+    compared_ += b - a;
+    for (std::uint32_t k = a; k < b; ++k) {
+        const int d = Popcount256(q, &slots_[std::size_t(k) * 4]);
+        if (static_cast<int>(best.size()) == count && d >= best.back().distance) continue;
+        Keep(best, count, static_cast<int>(ids_[k]), d);
     }
 }
 
 void DescriptorIndex::Query(const std::uint8_t* descriptor, int count,
                             std::vector<DescriptorMatch>& out) {
     out.clear();
-    if (rows_.empty()) return;
+    if (rows_.empty() || count <= 0) return;
     std::uint64_t q[4];
     std::memcpy(q, descriptor, 32);
+    constexpr std::size_t stride = (1u << kKeyBits) + 1;
     for (int t = 0; t < tables_; ++t) {
-        const std::uint32_t key = Key(q, t);
-        const auto& off = offsets_[t];
-        if (off[key + 1] - off[key] > kMaxBucket) continue;  // a common pattern says little
-        compared_ += off[key + 1] - off[key];
-        for (std::uint32_t k = off[key]; k < off[key + 1]; ++k) {
-            const std::uint32_t e = entries_[t][k];
-            Keep(out, count, static_cast<int>(e), Popcount256(q, &rows_[std::size_t(e) * 4]));
-        }
+        const std::uint32_t* off = &offsets_[t * stride + Key(q, t)];
+        Scan(q, off[0], off[1], count, out);
     }
 }
 
@@ -101,62 +154,44 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
                                std::vector<std::vector<DescriptorMatch>>& out) {
     const int n = descriptors.rows;
     out.resize(n);
-    if (rows_.empty()) {
-        for (auto& o : out) o.clear();
-        return;
-    }
-    // Three passes over a block of queries, each asking memory for what the next one reads
-    // (bucket offsets, then bucket entries, then descriptor rows), so the misses overlap.
-    constexpr int kBlock = 32;
-    std::uint64_t q[kBlock][4];
-    std::uint32_t keys[kBlock][kTables];
-    std::vector<std::uint32_t> gathered;
-    std::vector<int> owner;
-    for (int base = 0; base < n; base += kBlock) {
-        const int m = std::min(kBlock, n - base);
-        // 1. keys, and ask for the bucket offsets
-        for (int i = 0; i < m; ++i) {
-            std::memcpy(q[i], descriptors.ptr(base + i), 32);
-            for (int t = 0; t < tables_; ++t) {
-                keys[i][t] = Key(q[i], t);
-                __builtin_prefetch(&offsets_[t][keys[i][t]]);
+    for (auto& o : out) o.clear();
+    if (rows_.empty() || count <= 0) return;
+    // A pipeline over the queries: the bucket offsets of query i + 2 * kAhead and the bucket
+    // runs of query i + kAhead are asked from memory while query i is compared, so the misses
+    // overlap without asking for more than the memory system can keep in flight.
+    constexpr int kAhead = 2;
+    constexpr std::size_t stride = (1u << kKeyBits) + 1;
+    const std::size_t tables = static_cast<std::size_t>(tables_);
+    queries_.resize(std::size_t(n) * 4);
+    bucket_.resize(std::size_t(n) * tables);
+    for (int i = 0; i < n + 2 * kAhead; ++i) {
+        if (i < n) {
+            std::uint64_t* q = &queries_[std::size_t(i) * 4];
+            std::memcpy(q, descriptors.ptr(i), 32);
+            for (std::size_t t = 0; t < tables; ++t) {
+                const std::uint32_t* at = &offsets_[t * stride + Key(q, static_cast<int>(t))];
+                __builtin_prefetch(at);
+                bucket_[i * tables + t] = at;
             }
         }
-        // 2. bucket bounds, and ask for their entries
-        for (int i = 0; i < m; ++i)
-            for (int t = 0; t < tables_; ++t) {
-                const auto& off = offsets_[t];
-                const std::uint32_t a = off[keys[i][t]], b = off[keys[i][t] + 1];
-                if (b - a > kMaxBucket) {
-                    keys[i][t] = kNoBucket;
-                    continue;
-                }
-                keys[i][t] = a;
-                bounds_[i][t] = b;
-                if (b > a) __builtin_prefetch(&entries_[t][a]);
+        if (const int j = i - kAhead; j >= 0 && j < n)
+            for (std::size_t t = 0; t < tables; ++t) {
+                const std::uint32_t* at = bucket_[j * tables + t];
+                const std::uint32_t a = at[0], b = at[1];
+                // From the start of the line the run begins in, so its last line is asked too.
+                const auto base = reinterpret_cast<std::uintptr_t>(slots_.data());
+                const std::uintptr_t e = base + std::uintptr_t(b) * 32;
+                for (std::uintptr_t p = (base + std::uintptr_t(a) * 32) & ~std::uintptr_t(63);
+                     p < e; p += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(p));
+                if (b > a) __builtin_prefetch(ids_.data() + a);
             }
-        // 3. bucket contents, and ask for their rows
-        gathered.clear();
-        owner.clear();
-        for (int i = 0; i < m; ++i)
-            for (int t = 0; t < tables_; ++t) {
-                if (keys[i][t] == kNoBucket) continue;
-                const std::uint32_t a = keys[i][t], b = bounds_[i][t];
-                compared_ += b - a;
-                for (std::uint32_t k = a; k < b; ++k) {
-                    const std::uint32_t e = entries_[t][k];
-                    __builtin_prefetch(&rows_[std::size_t(e) * 4]);
-                    gathered.push_back(e);
-                    owner.push_back(i);
-                }
+        if (const int j = i - 2 * kAhead; j >= 0) {
+            const std::uint64_t* q = &queries_[std::size_t(j) * 4];
+            for (std::size_t t = 0; t < tables; ++t) {
+                const std::uint32_t* at = bucket_[j * tables + t];
+                Scan(q, at[0], at[1], count, out[j]);
             }
-        // 4. distances
-        for (int i = 0; i < m; ++i) out[base + i].clear();
-        for (std::size_t g = 0; g < gathered.size(); ++g) {
-            const int i = owner[g];
-            const std::uint32_t e = gathered[g];
-            Keep(out[base + i], count, static_cast<int>(e),
-                 Popcount256(q[i], &rows_[std::size_t(e) * 4]));
         }
     }
 }
@@ -164,6 +199,7 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
 void DescriptorIndex::QueryExact(const std::uint8_t* descriptor, int count,
                                  std::vector<DescriptorMatch>& out) const {
     out.clear();
+    if (count <= 0) return;
     std::uint64_t q[4];
     std::memcpy(q, descriptor, 32);
     for (int e = 0; e < Size(); ++e)

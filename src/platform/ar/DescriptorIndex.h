@@ -2,12 +2,34 @@
 // Nearest-neighbour search for 256-bit ORB descriptors over the whole deck at once, by
 // locality-sensitive hashing: several tables keyed by fixed random bit subsets; a query only
 // compares against the descriptors that share a bucket with it in some table.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 namespace zv {
+
+// Allocates large arrays on 2 MB boundaries and asks the kernel for huge pages there: the
+// index's lookups land at random over megabytes, and with 4 KB pages nearly every one of them
+// also misses the TLB. Elsewhere (or when refused) these are ordinary pages.
+void* AllocateLarge(std::size_t bytes);
+void FreeLarge(void* p) noexcept;
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) noexcept { FreeLarge(p); }
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const {
+        return true;
+    }
+};
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 struct DescriptorMatch {
     int entry = -1;  // index into the entries given to Build
@@ -40,17 +62,26 @@ class DescriptorIndex {
                __builtin_popcountll(a[2] ^ b[2]) + __builtin_popcountll(a[3] ^ b[3]);
     }
     int Size() const { return static_cast<int>(rows_.size() / 4); }
+    std::size_t Bytes() const;                            // memory held by the tables and rows
     std::uint64_t Compared() const { return compared_; }  // distances computed so far
 
   private:
     std::uint32_t Key(const std::uint64_t* d, int table) const;
-    std::vector<std::uint64_t> rows_;  // 4 words per descriptor
+    // Compares the slots [a, b) with q and keeps the nearest in best.
+    void Scan(const std::uint64_t* q, std::uint32_t a, std::uint32_t b, int count,
+              std::vector<DescriptorMatch>& best);
+    LargeVector<std::uint64_t> rows_;  // 4 words per descriptor, in entry order
     std::vector<std::uint16_t> bits_;  // kTables * kKeyBits bit positions
-    std::vector<std::vector<std::uint32_t>> offsets_, entries_;
+    // Every table's buckets, one after the other, with the descriptors stored in the buckets
+    // themselves: a lookup reads one offset and one contiguous run, not an id then a row per
+    // entry. Buckets over kMaxBucket are left out (they would be skipped anyway).
+    LargeVector<std::uint32_t> offsets_;  // (1 << kKeyBits) + 1 per table, into slots
+    LargeVector<std::uint64_t> slots_;    // 4 words per slot
+    LargeVector<std::uint32_t> ids_;      // the entry of each slot
     std::uint64_t compared_ = 0;
     int tables_ = kTables;
-    static constexpr std::uint32_t kNoBucket = 0xffffffffu;
-    std::uint32_t bounds_[32][kTables];  // QueryAll's scratch: bucket ends of a block
+    std::vector<std::uint64_t> queries_;        // QueryAll's scratch
+    std::vector<const std::uint32_t*> bucket_;  // QueryAll's scratch
 };
 
 }  // namespace zv
