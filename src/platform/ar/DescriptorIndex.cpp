@@ -156,41 +156,38 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
     out.resize(n);
     for (auto& o : out) o.clear();
     if (rows_.empty() || count <= 0) return;
-    // A pipeline over the queries: the bucket offsets of query i + 2 * kAhead and the bucket
-    // runs of query i + kAhead are asked from memory while query i is compared, so the misses
-    // overlap without asking for more than the memory system can keep in flight.
+    // A pipeline over the queries: while query j reads its bucket in table t, memory is
+    // asked for that table's bucket offset of query j + 2 kAhead and bucket run of query
+    // j + kAhead. Spread over the tables like this the requests stay within what the memory
+    // system keeps in flight (a burst of them is partly dropped).
     constexpr int kAhead = 2;
     constexpr std::size_t stride = (1u << kKeyBits) + 1;
     const std::size_t tables = static_cast<std::size_t>(tables_);
     queries_.resize(std::size_t(n) * 4);
     bucket_.resize(std::size_t(n) * tables);
-    for (int i = 0; i < n + 2 * kAhead; ++i) {
-        if (i < n) {
-            std::uint64_t* q = &queries_[std::size_t(i) * 4];
-            std::memcpy(q, descriptors.ptr(i), 32);
-            for (std::size_t t = 0; t < tables; ++t) {
-                const std::uint32_t* at = &offsets_[t * stride + Key(q, static_cast<int>(t))];
-                __builtin_prefetch(at);
-                bucket_[i * tables + t] = at;
-            }
-        }
-        if (const int j = i - kAhead; j >= 0 && j < n)
-            for (std::size_t t = 0; t < tables; ++t) {
-                const std::uint32_t* at = bucket_[j * tables + t];
-                const std::uint32_t a = at[0], b = at[1];
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t* q = &queries_[std::size_t(i) * 4];
+        std::memcpy(q, descriptors.ptr(i), 32);
+        for (std::size_t t = 0; t < tables; ++t)
+            bucket_[i * tables + t] = &offsets_[t * stride + Key(q, static_cast<int>(t))];
+    }
+    const auto base = reinterpret_cast<std::uintptr_t>(slots_.data());
+    for (int j = -2 * kAhead; j < n; ++j) {
+        const int soon = j + kAhead, later = j + 2 * kAhead;
+        for (std::size_t t = 0; t < tables; ++t) {
+            if (later < n) __builtin_prefetch(bucket_[later * tables + t]);
+            if (soon >= 0 && soon < n) {
+                const std::uint32_t* at = bucket_[soon * tables + t];
                 // From the start of the line the run begins in, so its last line is asked too.
-                const auto base = reinterpret_cast<std::uintptr_t>(slots_.data());
-                const std::uintptr_t e = base + std::uintptr_t(b) * 32;
-                for (std::uintptr_t p = (base + std::uintptr_t(a) * 32) & ~std::uintptr_t(63);
+                const std::uintptr_t e = base + std::uintptr_t(at[1]) * 32;
+                for (std::uintptr_t p = (base + std::uintptr_t(at[0]) * 32) & ~std::uintptr_t(63);
                      p < e; p += 64)
                     __builtin_prefetch(reinterpret_cast<const void*>(p));
-                if (b > a) __builtin_prefetch(ids_.data() + a);
+                if (at[1] > at[0]) __builtin_prefetch(ids_.data() + at[0]);
             }
-        if (const int j = i - 2 * kAhead; j >= 0) {
-            const std::uint64_t* q = &queries_[std::size_t(j) * 4];
-            for (std::size_t t = 0; t < tables; ++t) {
+            if (j >= 0) {
                 const std::uint32_t* at = bucket_[j * tables + t];
-                Scan(q, at[0], at[1], count, out[j]);
+                Scan(&queries_[std::size_t(j) * 4], at[0], at[1], count, out[j]);
             }
         }
     }
