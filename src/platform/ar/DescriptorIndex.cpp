@@ -38,6 +38,10 @@ inline int Popcount256(const std::uint64_t* a, const std::uint64_t* b) {
            __builtin_popcountll(a[2] ^ b[2]) + __builtin_popcountll(a[3] ^ b[3]);
 }
 
+// A descriptor that differs from the query in more than this many bits of the word a table
+// keeps is not measured in full: its distance is then well over any that decides a match.
+constexpr int kScreen = 22;
+
 inline void Keep(std::vector<DescriptorMatch>& best, int count, int entry, int distance) {
     if (static_cast<int>(best.size()) == count && distance >= best.back().distance) return;
     // An entry met again through another table has the same distance: skip it.
@@ -47,6 +51,13 @@ inline void Keep(std::vector<DescriptorMatch>& best, int count, int entry, int d
                                [](int d, const DescriptorMatch& m) { return d < m.distance; });
     best.insert(it, {entry, distance});
     if (static_cast<int>(best.size()) > count) best.pop_back();
+}
+
+// Asks memory for the lines of [p, p + bytes).
+inline void PrefetchRange(const void* p, std::size_t bytes) {
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    for (std::uintptr_t at = start & ~std::uintptr_t(63); at < start + bytes; at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
 }  // namespace
@@ -107,7 +118,14 @@ void DescriptorIndex::Build(const cv::Mat& descriptors, int tables) {
             off[b + 1] = total;
         }
     }
-    slots_.assign(std::size_t(total) * 4, 0);
+    // Each table keeps the word that holds the fewest of its key bits (those are the same
+    // all over a bucket and tell nothing).
+    for (int t = 0; t < tables_; ++t) {
+        int inWord[4] = {};
+        for (int i = 0; i < kKeyBits; ++i) ++inWord[bits_[std::size_t(t) * kKeyBits + i] >> 6];
+        word_[t] = static_cast<std::uint8_t>(std::min_element(inWord, inWord + 4) - inWord);
+    }
+    slots_.assign(std::size_t(total), 0);
     ids_.assign(total, 0);
     for (int t = 0; t < tables_; ++t) {
         const std::uint32_t* off = &offsets_[static_cast<std::size_t>(t) * (buckets + 1)];
@@ -117,7 +135,7 @@ void DescriptorIndex::Build(const cv::Mat& descriptors, int tables) {
             const std::uint32_t b = key[i];
             if (off[b + 1] == off[b]) continue;  // empty or left out
             const std::uint32_t at = fill[b]++;
-            std::memcpy(&slots_[std::size_t(at) * 4], &rows_[std::size_t(i) * 4], 32);
+            slots_[at] = rows_[std::size_t(i) * 4 + word_[t]];
             ids_[at] = static_cast<std::uint32_t>(i);
         }
     }
@@ -127,13 +145,23 @@ std::size_t DescriptorIndex::Bytes() const {
     return rows_.size() * 8 + slots_.size() * 8 + ids_.size() * 4 + offsets_.size() * 4;
 }
 
-void DescriptorIndex::Scan(const std::uint64_t* q, std::uint32_t a, std::uint32_t b, int count,
-                           std::vector<DescriptorMatch>& best) {
-    compared_ += b - a;
-    for (std::uint32_t k = a; k < b; ++k) {
-        const int d = Popcount256(q, &slots_[std::size_t(k) * 4]);
+void DescriptorIndex::Screen(const std::uint64_t* q, int word, std::uint32_t a, std::uint32_t b) {
+    const std::uint64_t w = q[word];
+    for (std::uint32_t k = a; k < b; ++k)
+        if (__builtin_popcountll(w ^ slots_[k]) <= kScreen) {
+            const std::uint32_t e = ids_[k];
+            __builtin_prefetch(&rows_[std::size_t(e) * 4]);
+            near_.push_back(e);
+        }
+}
+
+void DescriptorIndex::Measure(const std::uint64_t* q, const std::uint32_t* near, std::size_t n,
+                              int count, std::vector<DescriptorMatch>& best) {
+    compared_ += n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int d = Popcount256(q, &rows_[std::size_t(near[i]) * 4]);
         if (static_cast<int>(best.size()) == count && d >= best.back().distance) continue;
-        Keep(best, count, static_cast<int>(ids_[k]), d);
+        Keep(best, count, static_cast<int>(near[i]), d);
     }
 }
 
@@ -144,10 +172,12 @@ void DescriptorIndex::Query(const std::uint8_t* descriptor, int count,
     std::uint64_t q[4];
     std::memcpy(q, descriptor, 32);
     constexpr std::size_t stride = (1u << kKeyBits) + 1;
+    near_.clear();
     for (int t = 0; t < tables_; ++t) {
         const std::uint32_t* off = &offsets_[t * stride + Key(q, t)];
-        Scan(q, off[0], off[1], count, out);
+        Screen(q, word_[t], off[0], off[1]);
     }
+    Measure(q, near_.data(), near_.size(), count, out);
 }
 
 void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
@@ -156,38 +186,43 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
     out.resize(n);
     for (auto& o : out) o.clear();
     if (rows_.empty() || count <= 0) return;
-    // A pipeline over the queries: while query j reads its bucket in table t, memory is
+    // A pipeline over the queries: while query j screens its bucket in table t, memory is
     // asked for that table's bucket offset of query j + 2 kAhead and bucket run of query
-    // j + kAhead. Spread over the tables like this the requests stay within what the memory
-    // system keeps in flight (a burst of them is partly dropped).
+    // j + kAhead, and query j - 1 measures the rows its bucket there screened in. Spread
+    // over the tables like this the requests stay within what the memory system keeps in
+    // flight (a burst of them is partly dropped).
     constexpr int kAhead = 2;
     constexpr std::size_t stride = (1u << kKeyBits) + 1;
     const std::size_t tables = static_cast<std::size_t>(tables_);
     queries_.resize(std::size_t(n) * 4);
     bucket_.resize(std::size_t(n) * tables);
+    nearEnd_.resize(std::size_t(n) * tables);
+    near_.clear();
     for (int i = 0; i < n; ++i) {
         std::uint64_t* q = &queries_[std::size_t(i) * 4];
         std::memcpy(q, descriptors.ptr(i), 32);
         for (std::size_t t = 0; t < tables; ++t)
             bucket_[i * tables + t] = &offsets_[t * stride + Key(q, static_cast<int>(t))];
     }
-    const auto base = reinterpret_cast<std::uintptr_t>(slots_.data());
-    for (int j = -2 * kAhead; j < n; ++j) {
+    for (int j = -2 * kAhead; j <= n; ++j) {
         const int soon = j + kAhead, later = j + 2 * kAhead;
         for (std::size_t t = 0; t < tables; ++t) {
             if (later < n) __builtin_prefetch(bucket_[later * tables + t]);
             if (soon >= 0 && soon < n) {
                 const std::uint32_t* at = bucket_[soon * tables + t];
-                // From the start of the line the run begins in, so its last line is asked too.
-                const std::uintptr_t e = base + std::uintptr_t(at[1]) * 32;
-                for (std::uintptr_t p = (base + std::uintptr_t(at[0]) * 32) & ~std::uintptr_t(63);
-                     p < e; p += 64)
-                    __builtin_prefetch(reinterpret_cast<const void*>(p));
-                if (at[1] > at[0]) __builtin_prefetch(ids_.data() + at[0]);
+                PrefetchRange(slots_.data() + at[0], (at[1] - at[0]) * sizeof(std::uint64_t));
+                PrefetchRange(ids_.data() + at[0], (at[1] - at[0]) * sizeof(std::uint32_t));
             }
-            if (j >= 0) {
+            if (j >= 0 && j < n) {
                 const std::uint32_t* at = bucket_[j * tables + t];
-                Scan(&queries_[std::size_t(j) * 4], at[0], at[1], count, out[j]);
+                Screen(&queries_[std::size_t(j) * 4], word_[t], at[0], at[1]);
+                nearEnd_[j * tables + t] = near_.size();
+            }
+            if (j >= 1) {
+                const std::size_t k = (j - 1) * tables + t;
+                const std::size_t from = k == 0 ? 0 : nearEnd_[k - 1];
+                Measure(&queries_[std::size_t(j - 1) * 4], near_.data() + from, nearEnd_[k] - from,
+                        count, out[j - 1]);
             }
         }
     }

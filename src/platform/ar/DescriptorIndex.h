@@ -47,6 +47,8 @@ class DescriptorIndex {
     void Build(const cv::Mat& descriptors, int tables = kTables);
     int Tables() const { return tables_; }
     // Up to `count` nearest entries (ascending distance), found through the hash tables.
+    // Bucket mates far from the query in the one word a table keeps of them (over 22 of its
+    // 64 bits differ; they are then about 90 bits or more away) are passed over unmeasured.
     void Query(const std::uint8_t* descriptor, int count, std::vector<DescriptorMatch>& out);
     // Query for every row of a descriptor matrix; out[i] belongs to row i. Faster than
     // one-by-one: the lookups of a block of rows are overlapped in memory.
@@ -67,21 +69,28 @@ class DescriptorIndex {
 
   private:
     std::uint32_t Key(const std::uint64_t* d, int table) const;
-    // Compares the slots [a, b) with q and keeps the nearest in best.
-    void Scan(const std::uint64_t* q, std::uint32_t a, std::uint32_t b, int count,
-              std::vector<DescriptorMatch>& best);
+    // Appends to near_ the entries of the slots [a, b) that may be near q (one word of each
+    // slot is compared with word `word` of q), and asks memory for their rows.
+    void Screen(const std::uint64_t* q, int word, std::uint32_t a, std::uint32_t b);
+    // Measures q against the entries near[0..n) and keeps the nearest in best.
+    void Measure(const std::uint64_t* q, const std::uint32_t* near, std::size_t n, int count,
+                 std::vector<DescriptorMatch>& best);
     LargeVector<std::uint64_t> rows_;  // 4 words per descriptor, in entry order
     std::vector<std::uint16_t> bits_;  // kTables * kKeyBits bit positions
-    // Every table's buckets, one after the other, with the descriptors stored in the buckets
-    // themselves: a lookup reads one offset and one contiguous run, not an id then a row per
-    // entry. Buckets over kMaxBucket are left out (they would be skipped anyway).
+    // Every table's buckets, one after the other, each slot holding an entry and one word of
+    // its descriptor: a lookup reads one offset and one contiguous run, and only the rows of
+    // the entries whose word is near the query's. Buckets over kMaxBucket are left out (they
+    // would be skipped anyway).
     LargeVector<std::uint32_t> offsets_;  // (1 << kKeyBits) + 1 per table, into slots
-    LargeVector<std::uint64_t> slots_;    // 4 words per slot
+    LargeVector<std::uint64_t> slots_;    // one word of the entry's descriptor
     LargeVector<std::uint32_t> ids_;      // the entry of each slot
+    std::uint8_t word_[kTables] = {};     // which word each table keeps
     std::uint64_t compared_ = 0;
     int tables_ = kTables;
     std::vector<std::uint64_t> queries_;        // QueryAll's scratch
     std::vector<const std::uint32_t*> bucket_;  // QueryAll's scratch
+    std::vector<std::uint32_t> near_;           // Screen's output
+    std::vector<std::size_t> nearEnd_;          // QueryAll's scratch: near_ of each bucket
 };
 
 }  // namespace zv
