@@ -75,13 +75,18 @@ TEST(DescriptorIndex, FindsTheNearestOfPerturbedDescriptors) {
         index.Build(card.descriptors, asked);
         EXPECT_EQ(index.Tables(), used);
         cv::RNG rng(3);
-        int agree = 0, agreeAll = 0;
+        int agree = 0, agreeAll = 0, itself = 0;
         const int n = 200;
         std::vector<DescriptorMatch> lsh, exact;
         std::vector<std::vector<DescriptorMatch>> all;
         cv::Mat queries;
         for (int i = 0; i < n; ++i) {
             const int row = rng.uniform(0, card.descriptors.rows);
+            // A database row shares every bucket with itself: found, under its own entry.
+            index.Query(card.descriptors.ptr(row), 1, lsh);
+            itself += !lsh.empty() && lsh[0].distance == 0 &&
+                      DescriptorIndex::Distance(card.descriptors.ptr(lsh[0].entry),
+                                                card.descriptors.ptr(row)) == 0;
             cv::Mat d = card.descriptors.row(row).clone();
             for (int k = 0; k < 12; ++k) {
                 const int bit = rng.uniform(0, 256);
@@ -99,12 +104,34 @@ TEST(DescriptorIndex, FindsTheNearestOfPerturbedDescriptors) {
             agreeAll += all[i].size() == lsh.size() &&
                         (lsh.empty() || all[i][0].distance == lsh[0].distance);
         }
+        EXPECT_EQ(itself, n);
         EXPECT_GE(agree, n * 9 / 10);
         EXPECT_EQ(agreeAll, n);  // the overlapped lookups give what one-by-one lookups give
     }
     DescriptorIndex none;
     none.Build(card.descriptors, 0);
     EXPECT_EQ(none.Tables(), 1);
+}
+
+// Asking for no neighbours (or fewer than none) gives none; it used to read the last of an
+// empty list.
+TEST(DescriptorIndex, NoNeighboursAskedGivesNone) {
+    const auto& card = test::Deck().Cards().at(0);
+    DescriptorIndex index;
+    index.Build(card.descriptors, 4);
+    const cv::Mat queries = card.descriptors.rowRange(0, 40);
+    for (const int count : {0, -1}) {
+        SCOPED_TRACE(count);
+        std::vector<DescriptorMatch> one{{1, 2}};
+        index.Query(queries.ptr(0), count, one);
+        EXPECT_TRUE(one.empty());
+        index.QueryExact(queries.ptr(0), count, one);
+        EXPECT_TRUE(one.empty());
+        std::vector<std::vector<DescriptorMatch>> all(3, one);
+        index.QueryAll(queries, count, all);
+        ASSERT_EQ(all.size(), 40u);
+        for (const auto& m : all) EXPECT_TRUE(m.empty());
+    }
 }
 
 class DeckDetection : public ::testing::TestWithParam<int> {};

@@ -2,9 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace zv {
+
+void* AllocateLarge(std::size_t bytes) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (bytes < kHuge) {
+        void* p = std::malloc(bytes ? bytes : 1);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, rounded);
+    if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(p, rounded, MADV_HUGEPAGE);  // a hint: refused, the pages stay small
+#endif
+    return p;
+}
+
+void FreeLarge(void* p) noexcept {
+    std::free(p);
+}
 namespace {
 
 inline int Popcount256(const std::uint64_t* a, const std::uint64_t* b) {
@@ -12,7 +38,11 @@ inline int Popcount256(const std::uint64_t* a, const std::uint64_t* b) {
            __builtin_popcountll(a[2] ^ b[2]) + __builtin_popcountll(a[3] ^ b[3]);
 }
 
-void Keep(std::vector<DescriptorMatch>& best, int count, int entry, int distance) {
+// A descriptor that differs from the query in more than this many bits of the word a table
+// keeps is not measured in full: its distance is then well over any that decides a match.
+constexpr int kScreen = 22;
+
+inline void Keep(std::vector<DescriptorMatch>& best, int count, int entry, int distance) {
     if (static_cast<int>(best.size()) == count && distance >= best.back().distance) return;
     // An entry met again through another table has the same distance: skip it.
     for (auto& m : best)
@@ -21,6 +51,13 @@ void Keep(std::vector<DescriptorMatch>& best, int count, int entry, int distance
                                [](int d, const DescriptorMatch& m) { return d < m.distance; });
     best.insert(it, {entry, distance});
     if (static_cast<int>(best.size()) > count) best.pop_back();
+}
+
+// Asks memory for the lines of [p, p + bytes).
+inline void PrefetchRange(const void* p, std::size_t bytes) {
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    for (std::uintptr_t at = start & ~std::uintptr_t(63); at < start + bytes; at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
 }  // namespace
@@ -67,96 +104,126 @@ void DescriptorIndex::Build(const cv::Mat& descriptors, int tables) {
         }
     }
     const std::uint32_t buckets = 1u << kKeyBits;
-    offsets_.assign(tables_, std::vector<std::uint32_t>(buckets + 1, 0));
-    entries_.assign(tables_, std::vector<std::uint32_t>(n));
+    offsets_.assign(static_cast<std::size_t>(tables_) * (buckets + 1), 0);
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(tables_) * n);
+    std::uint32_t total = 0;
     for (int t = 0; t < tables_; ++t) {
-        auto& off = offsets_[t];
-        std::vector<std::uint32_t> keys(n);
-        for (int i = 0; i < n; ++i) ++off[(keys[i] = Key(&rows_[std::size_t(i) * 4], t)) + 1];
-        for (std::uint32_t b = 0; b < buckets; ++b) off[b + 1] += off[b];
-        std::vector<std::uint32_t> fill(off.begin(), off.end() - 1);
-        for (int i = 0; i < n; ++i) entries_[t][fill[keys[i]]++] = static_cast<std::uint32_t>(i);
+        std::uint32_t* off = &offsets_[static_cast<std::size_t>(t) * (buckets + 1)];
+        std::uint32_t* key = &keys[static_cast<std::size_t>(t) * n];
+        std::vector<std::uint32_t> size(buckets, 0);
+        for (int i = 0; i < n; ++i) ++size[key[i] = Key(&rows_[std::size_t(i) * 4], t)];
+        off[0] = total;
+        for (std::uint32_t b = 0; b < buckets; ++b) {
+            if (size[b] <= kMaxBucket) total += size[b];
+            off[b + 1] = total;
+        }
+    }
+    // Each table keeps the word that holds the fewest of its key bits (those are the same
+    // all over a bucket and tell nothing).
+    for (int t = 0; t < tables_; ++t) {
+        int inWord[4] = {};
+        for (int i = 0; i < kKeyBits; ++i) ++inWord[bits_[std::size_t(t) * kKeyBits + i] >> 6];
+        word_[t] = static_cast<std::uint8_t>(std::min_element(inWord, inWord + 4) - inWord);
+    }
+    slots_.assign(std::size_t(total), 0);
+    ids_.assign(total, 0);
+    for (int t = 0; t < tables_; ++t) {
+        const std::uint32_t* off = &offsets_[static_cast<std::size_t>(t) * (buckets + 1)];
+        const std::uint32_t* key = &keys[static_cast<std::size_t>(t) * n];
+        std::vector<std::uint32_t> fill(off, off + buckets);
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t b = key[i];
+            if (off[b + 1] == off[b]) continue;  // empty or left out
+            const std::uint32_t at = fill[b]++;
+            slots_[at] = rows_[std::size_t(i) * 4 + word_[t]];
+            ids_[at] = static_cast<std::uint32_t>(i);
+        }
+    }
+}
+
+std::size_t DescriptorIndex::Bytes() const {
+    return rows_.size() * 8 + slots_.size() * 8 + ids_.size() * 4 + offsets_.size() * 4;
+}
+
+void DescriptorIndex::Screen(const std::uint64_t* q, int word, std::uint32_t a, std::uint32_t b) {
+    const std::uint64_t w = q[word];
+    for (std::uint32_t k = a; k < b; ++k)
+        if (__builtin_popcountll(w ^ slots_[k]) <= kScreen) {
+            const std::uint32_t e = ids_[k];
+            __builtin_prefetch(&rows_[std::size_t(e) * 4]);
+            near_.push_back(e);
+        }
+}
+
+void DescriptorIndex::Measure(const std::uint64_t* q, const std::uint32_t* near, std::size_t n,
+                              int count, std::vector<DescriptorMatch>& best) {
+    compared_ += n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int d = Popcount256(q, &rows_[std::size_t(near[i]) * 4]);
+        if (static_cast<int>(best.size()) == count && d >= best.back().distance) continue;
+        Keep(best, count, static_cast<int>(near[i]), d);
     }
 }
 
 void DescriptorIndex::Query(const std::uint8_t* descriptor, int count,
                             std::vector<DescriptorMatch>& out) {
     out.clear();
-    if (rows_.empty()) return;
+    if (rows_.empty() || count <= 0) return;
     std::uint64_t q[4];
     std::memcpy(q, descriptor, 32);
+    constexpr std::size_t stride = (1u << kKeyBits) + 1;
+    near_.clear();
     for (int t = 0; t < tables_; ++t) {
-        const std::uint32_t key = Key(q, t);
-        const auto& off = offsets_[t];
-        if (off[key + 1] - off[key] > kMaxBucket) continue;  // a common pattern says little
-        compared_ += off[key + 1] - off[key];
-        for (std::uint32_t k = off[key]; k < off[key + 1]; ++k) {
-            const std::uint32_t e = entries_[t][k];
-            Keep(out, count, static_cast<int>(e), Popcount256(q, &rows_[std::size_t(e) * 4]));
-        }
+        const std::uint32_t* off = &offsets_[t * stride + Key(q, t)];
+        Screen(q, word_[t], off[0], off[1]);
     }
+    Measure(q, near_.data(), near_.size(), count, out);
 }
 
 void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
                                std::vector<std::vector<DescriptorMatch>>& out) {
     const int n = descriptors.rows;
     out.resize(n);
-    if (rows_.empty()) {
-        for (auto& o : out) o.clear();
-        return;
+    for (auto& o : out) o.clear();
+    if (rows_.empty() || count <= 0) return;
+    // A pipeline over the queries: while query j screens its bucket in table t, memory is
+    // asked for that table's bucket offset of query j + 2 kAhead and bucket run of query
+    // j + kAhead, and query j - 1 measures the rows its bucket there screened in. Spread
+    // over the tables like this the requests stay within what the memory system keeps in
+    // flight (a burst of them is partly dropped).
+    constexpr int kAhead = 2;
+    constexpr std::size_t stride = (1u << kKeyBits) + 1;
+    const std::size_t tables = static_cast<std::size_t>(tables_);
+    queries_.resize(std::size_t(n) * 4);
+    bucket_.resize(std::size_t(n) * tables);
+    nearEnd_.resize(std::size_t(n) * tables);
+    near_.clear();
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t* q = &queries_[std::size_t(i) * 4];
+        std::memcpy(q, descriptors.ptr(i), 32);
+        for (std::size_t t = 0; t < tables; ++t)
+            bucket_[i * tables + t] = &offsets_[t * stride + Key(q, static_cast<int>(t))];
     }
-    // Three passes over a block of queries, each asking memory for what the next one reads
-    // (bucket offsets, then bucket entries, then descriptor rows), so the misses overlap.
-    constexpr int kBlock = 32;
-    std::uint64_t q[kBlock][4];
-    std::uint32_t keys[kBlock][kTables];
-    std::vector<std::uint32_t> gathered;
-    std::vector<int> owner;
-    for (int base = 0; base < n; base += kBlock) {
-        const int m = std::min(kBlock, n - base);
-        // 1. keys, and ask for the bucket offsets
-        for (int i = 0; i < m; ++i) {
-            std::memcpy(q[i], descriptors.ptr(base + i), 32);
-            for (int t = 0; t < tables_; ++t) {
-                keys[i][t] = Key(q[i], t);
-                __builtin_prefetch(&offsets_[t][keys[i][t]]);
+    for (int j = -2 * kAhead; j <= n; ++j) {
+        const int soon = j + kAhead, later = j + 2 * kAhead;
+        for (std::size_t t = 0; t < tables; ++t) {
+            if (later < n) __builtin_prefetch(bucket_[later * tables + t]);
+            if (soon >= 0 && soon < n) {
+                const std::uint32_t* at = bucket_[soon * tables + t];
+                PrefetchRange(slots_.data() + at[0], (at[1] - at[0]) * sizeof(std::uint64_t));
+                PrefetchRange(ids_.data() + at[0], (at[1] - at[0]) * sizeof(std::uint32_t));
             }
-        }
-        // 2. bucket bounds, and ask for their entries
-        for (int i = 0; i < m; ++i)
-            for (int t = 0; t < tables_; ++t) {
-                const auto& off = offsets_[t];
-                const std::uint32_t a = off[keys[i][t]], b = off[keys[i][t] + 1];
-                if (b - a > kMaxBucket) {
-                    keys[i][t] = kNoBucket;
-                    continue;
-                }
-                keys[i][t] = a;
-                bounds_[i][t] = b;
-                if (b > a) __builtin_prefetch(&entries_[t][a]);
+            if (j >= 0 && j < n) {
+                const std::uint32_t* at = bucket_[j * tables + t];
+                Screen(&queries_[std::size_t(j) * 4], word_[t], at[0], at[1]);
+                nearEnd_[j * tables + t] = near_.size();
             }
-        // 3. bucket contents, and ask for their rows
-        gathered.clear();
-        owner.clear();
-        for (int i = 0; i < m; ++i)
-            for (int t = 0; t < tables_; ++t) {
-                if (keys[i][t] == kNoBucket) continue;
-                const std::uint32_t a = keys[i][t], b = bounds_[i][t];
-                compared_ += b - a;
-                for (std::uint32_t k = a; k < b; ++k) {
-                    const std::uint32_t e = entries_[t][k];
-                    __builtin_prefetch(&rows_[std::size_t(e) * 4]);
-                    gathered.push_back(e);
-                    owner.push_back(i);
-                }
+            if (j >= 1) {
+                const std::size_t k = (j - 1) * tables + t;
+                const std::size_t from = k == 0 ? 0 : nearEnd_[k - 1];
+                Measure(&queries_[std::size_t(j - 1) * 4], near_.data() + from, nearEnd_[k] - from,
+                        count, out[j - 1]);
             }
-        // 4. distances
-        for (int i = 0; i < m; ++i) out[base + i].clear();
-        for (std::size_t g = 0; g < gathered.size(); ++g) {
-            const int i = owner[g];
-            const std::uint32_t e = gathered[g];
-            Keep(out[base + i], count, static_cast<int>(e),
-                 Popcount256(q[i], &rows_[std::size_t(e) * 4]));
         }
     }
 }
@@ -164,6 +231,7 @@ void DescriptorIndex::QueryAll(const cv::Mat& descriptors, int count,
 void DescriptorIndex::QueryExact(const std::uint8_t* descriptor, int count,
                                  std::vector<DescriptorMatch>& out) const {
     out.clear();
+    if (count <= 0) return;
     std::uint64_t q[4];
     std::memcpy(q, descriptor, 32);
     for (int e = 0; e < Size(); ++e)
