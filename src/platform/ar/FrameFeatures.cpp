@@ -72,65 +72,72 @@ int ScoreRowPlain(const std::uint8_t* row, const int* offsets, int x0, int x1, i
 
 // The same score as PixelScore for as many pixels as the vector type holds. Vectors stay inside
 // this function: it is inlined into a wrapper compiled for the instruction set the type needs.
+// The least margin along an arc is the arc's darkest pixel less the centre (brightest pixel for
+// the darker side), so the arcs take minima and maxima of the pixels themselves.
 template <typename V>
 inline __attribute__((always_inline)) int ScoreRowVector(const std::uint8_t* row,
                                                          const int* offsets, int x0, int x1,
                                                          int threshold, std::uint8_t* scores,
                                                          int* corners) {
-    int n = 0;
     constexpr int kWidth = sizeof(V);
+    if (x1 - x0 < kWidth) return ScoreRowPlain(row, offsets, x0, x1, threshold, scores, corners);
+    int n = 0;
     V t;
     std::memset(&t, threshold, sizeof t);
-    int x = x0;
-    for (; x + kWidth <= x1; x += kWidth) {
+    // The last block overlaps the one before instead of leaving a scalar tail; it reports only
+    // the corners the one before did not.
+    for (int x = x0, reported = x0;; x += kWidth) {
+        if (x + kWidth > x1) {
+            if (reported >= x1) break;
+            x = x1 - kWidth;
+        }
         const std::uint8_t* c = row + x;
         V centre, p[16];
         std::memcpy(&centre, c, kWidth);
         ZV_UNROLL for (int i = 0; i < 16; i += 4) std::memcpy(&p[i], c + offsets[i], kWidth);
-        V b[16], d[16];
-        ZV_UNROLL for (int i = 0; i < 16; i += 4) b[i] = ZV_VSUBS(p[i], centre), d[i] = ZV_VSUBS(centre, p[i]);
-        const V quick =
-            ZV_VMAX(ZV_VMAX(ZV_VMAX(ZV_VMIN(b[0], b[4]), ZV_VMIN(b[4], b[8])),
-                            ZV_VMAX(ZV_VMIN(b[8], b[12]), ZV_VMIN(b[12], b[0]))),
-                    ZV_VMAX(ZV_VMAX(ZV_VMIN(d[0], d[4]), ZV_VMIN(d[4], d[8])),
-                            ZV_VMAX(ZV_VMIN(d[8], d[12]), ZV_VMIN(d[12], d[0]))));
-        V pass = (V)(quick > t);
+        const V quickBright = ZV_VMAX(ZV_VMAX(ZV_VMIN(p[0], p[4]), ZV_VMIN(p[4], p[8])),
+                                      ZV_VMAX(ZV_VMIN(p[8], p[12]), ZV_VMIN(p[12], p[0])));
+        const V quickDark = ZV_VMIN(ZV_VMIN(ZV_VMAX(p[0], p[4]), ZV_VMAX(p[4], p[8])),
+                                    ZV_VMIN(ZV_VMAX(p[8], p[12]), ZV_VMAX(p[12], p[0])));
+        const V quick = ZV_VMAX(ZV_VSUBS(quickBright, centre), ZV_VSUBS(centre, quickDark));
+        const V pass = (V)(quick > t);
         std::uint64_t any[kWidth / 8];
         std::memcpy(any, &pass, kWidth);
         std::uint64_t anyBits = 0;
         ZV_UNROLL for (auto w : any) anyBits |= w;
         if (!anyBits) {
             std::memset(scores + x, 0, kWidth);
+            reported = x + kWidth;
             continue;
         }
         ZV_UNROLL for (int i = 0; i < 16; ++i) {
-            if (i % 4 == 0) continue;
-            std::memcpy(&p[i], c + offsets[i], kWidth);
-            b[i] = ZV_VSUBS(p[i], centre);
-            d[i] = ZV_VSUBS(centre, p[i]);
+            if (i % 4 != 0) std::memcpy(&p[i], c + offsets[i], kWidth);
         }
-        // Minimum over 9 contiguous entries from each start: runs of 2, 4, 8, then one more.
-        V b2[16], d2[16], b4[16], d4[16];
+        // Extremes over 9 contiguous pixels from each start: runs of 2, 4, 8, then one more.
+        V lo2[16], hi2[16], lo4[16], hi4[16];
         ZV_UNROLL for (int i = 0; i < 16; ++i)
-            b2[i] = ZV_VMIN(b[i], b[(i + 1) & 15]), d2[i] = ZV_VMIN(d[i], d[(i + 1) & 15]);
+            lo2[i] = ZV_VMIN(p[i], p[(i + 1) & 15]), hi2[i] = ZV_VMAX(p[i], p[(i + 1) & 15]);
         ZV_UNROLL for (int i = 0; i < 16; ++i)
-            b4[i] = ZV_VMIN(b2[i], b2[(i + 2) & 15]), d4[i] = ZV_VMIN(d2[i], d2[(i + 2) & 15]);
-        V best = centre - centre;
+            lo4[i] = ZV_VMIN(lo2[i], lo2[(i + 2) & 15]), hi4[i] = ZV_VMAX(hi2[i], hi2[(i + 2) & 15]);
+        V bright = centre - centre, dark = ~bright;  // brightest arc minimum, darkest maximum
         ZV_UNROLL for (int i = 0; i < 16; ++i) {
-            const V b9 = ZV_VMIN(ZV_VMIN(b4[i], b4[(i + 4) & 15]), b[(i + 8) & 15]);
-            const V d9 = ZV_VMIN(ZV_VMIN(d4[i], d4[(i + 4) & 15]), d[(i + 8) & 15]);
-            best = ZV_VMAX(best, ZV_VMAX(b9, d9));
+            bright = ZV_VMAX(bright, ZV_VMIN(ZV_VMIN(lo4[i], lo4[(i + 4) & 15]), p[(i + 8) & 15]));
+            dark = ZV_VMIN(dark, ZV_VMAX(ZV_VMAX(hi4[i], hi4[(i + 4) & 15]), p[(i + 8) & 15]));
         }
+        const V best = ZV_VMAX(ZV_VSUBS(bright, centre), ZV_VSUBS(centre, dark));
         const V corner = (V)(best > t);
         const V out = best & corner;
         std::memcpy(scores + x, &out, kWidth);
         std::uint64_t words[kWidth / 8];
         std::memcpy(words, &corner, kWidth);
         for (int w = 0; w < kWidth / 8; ++w)  // one bit per corner byte
-            for (std::uint64_t bits = words[w] & 0x0101010101010101ull; bits; bits &= bits - 1)
-                corners[n++] = x + 8 * w + __builtin_ctzll(bits) / 8;
+            for (std::uint64_t bits = words[w] & 0x0101010101010101ull; bits; bits &= bits - 1) {
+                const int cx = x + 8 * w + __builtin_ctzll(bits) / 8;
+                if (cx >= reported) corners[n++] = cx;
+            }
+        reported = x + kWidth;
     }
-    return n + ScoreRowPlain(row, offsets, x, x1, threshold, scores, corners + n);
+    return n;
 }
 
 #undef ZV_VMIN
@@ -170,33 +177,41 @@ std::vector<int> FeaturesPerLevel(const FrameFeatureSettings& s) {
     return n;
 }
 
-// Harris corner measure over a 7x7 block of Sobel gradients.
+// Harris corner measure over a 7x7 block of Sobel gradients. Rows of 8 with the last column
+// weighted 0: fixed-length loops the compiler turns into vector code.
 float HarrisResponse(const cv::Mat& img, int x, int y) {
-    constexpr int kRadius = 3;
+    constexpr int kRadius = 3, kRow = 8;
     const auto step = static_cast<std::ptrdiff_t>(img.step);
-    std::int64_t a = 0, b = 0, c = 0;
+    int a = 0, b = 0, c = 0;  // at most 49 * 1020^2: fits
     for (int v = -kRadius; v <= kRadius; ++v) {
-        const std::uint8_t* p = img.ptr<std::uint8_t>(y + v) + x;
-        for (int u = -kRadius; u <= kRadius; ++u) {
-            const std::uint8_t* q = p + u;
-            const int ix = (q[1 - step] + 2 * q[1] + q[1 + step]) -
-                           (q[-1 - step] + 2 * q[-1] + q[-1 + step]);
-            const int iy = (q[step - 1] + 2 * q[step] + q[step + 1]) -
-                           (q[-step - 1] + 2 * q[-step] + q[-step + 1]);
-            a += ix * ix;
-            b += iy * iy;
-            c += ix * iy;
+        const std::uint8_t* q = img.ptr<std::uint8_t>(y + v) + x - kRadius;
+        int ix[kRow], iy[kRow];
+        for (int u = 0; u < kRow; ++u) {
+            ix[u] = (q[u + 1 - step] + 2 * q[u + 1] + q[u + 1 + step]) -
+                    (q[u - 1 - step] + 2 * q[u - 1] + q[u - 1 + step]);
+            iy[u] = (q[u + step - 1] + 2 * q[u + step] + q[u + step + 1]) -
+                    (q[u - step - 1] + 2 * q[u - step] + q[u - step + 1]);
         }
+        ix[kRow - 1] = iy[kRow - 1] = 0;
+        for (int u = 0; u < kRow; ++u) a += ix[u] * ix[u], b += iy[u] * iy[u], c += ix[u] * iy[u];
     }
     const double scale = 1.0 / (4.0 * 49.0 * 255.0);  // keeps the figures small
     const double da = a * scale * scale, db = b * scale * scale, dc = c * scale * scale;
     return static_cast<float>(da * db - dc * dc - 0.04 * (da + db) * (da + db));
 }
 
-// Half-widths of the disc the orientation is measured over, row by row from the centre. The
-// rows past 45 degrees mirror the columns of the rows before, so the disc is the same turned
-// by 90 degrees (rounding each row alone leaves the top and bottom rows almost empty).
-std::array<int, kHalfPatch + 1> DiscHalfWidths() {
+// The disc the orientation is measured over, as weights on rows of 32 pixels from 15 left of
+// the centre (fixed-length rows vectorise): the column offset inside the disc, 0 outside, and
+// 1 inside, 0 outside. The rows past 45 degrees mirror the columns of the rows before, so the
+// disc is the same turned by 90 degrees (rounding each row alone leaves the top and bottom
+// rows almost empty).
+constexpr int kDiscRow = 32;
+struct Disc {
+    std::int32_t offset[kHalfPatch + 1][kDiscRow];
+    std::int32_t inside[kHalfPatch + 1][kDiscRow];
+};
+
+Disc MakeDisc() {
     std::array<int, kHalfPatch + 1> w{};
     const int diagonal = static_cast<int>(kHalfPatch / std::sqrt(2.0));
     for (int v = 0; v <= diagonal; ++v)
@@ -204,23 +219,31 @@ std::array<int, kHalfPatch + 1> DiscHalfWidths() {
     for (int v = diagonal + 1; v <= kHalfPatch; ++v)
         for (int u = 0; u <= diagonal; ++u)
             if (w[u] >= v) w[v] = u;
-    return w;
+    Disc d{};
+    for (int v = 0; v <= kHalfPatch; ++v)
+        for (int k = 0; k < kDiscRow; ++k) {
+            const int u = k - kHalfPatch;
+            const bool in = u >= -w[v] && u <= w[v];
+            d.offset[v][k] = in ? u : 0;
+            d.inside[v][k] = in ? 1 : 0;
+        }
+    return d;
 }
 
 // Direction from the point to the centroid of the disc's intensities, degrees in [0, 360).
 float CentroidAngle(const cv::Mat& img, int x, int y) {
-    static const auto halfWidth = DiscHalfWidths();
+    static const Disc disc = MakeDisc();
     const auto step = static_cast<std::ptrdiff_t>(img.step);
-    const std::uint8_t* centre = img.ptr<std::uint8_t>(y) + x;
+    const std::uint8_t* centre = img.ptr<std::uint8_t>(y) + x - kHalfPatch;
     int m10 = 0, m01 = 0;
-    for (int u = -kHalfPatch; u <= kHalfPatch; ++u) m10 += u * centre[u];
+    for (int k = 0; k < kDiscRow; ++k) m10 += disc.offset[0][k] * centre[k];
     for (int v = 1; v <= kHalfPatch; ++v) {
         const std::uint8_t* below = centre + v * step;
         const std::uint8_t* above = centre - v * step;
         int sumDiff = 0;
-        for (int u = -halfWidth[v]; u <= halfWidth[v]; ++u) {
-            m10 += u * (below[u] + above[u]);
-            sumDiff += below[u] - above[u];
+        for (int k = 0; k < kDiscRow; ++k) {
+            m10 += disc.offset[v][k] * (below[k] + above[k]);
+            sumDiff += disc.inside[v][k] * (below[k] - above[k]);
         }
         m01 += v * sumDiff;
     }
@@ -279,9 +302,12 @@ void DetectFast(const cv::Mat& gray, int threshold, int border, std::vector<Fast
         const std::uint8_t* p = scores.ptr<std::uint8_t>(c.y) + c.x;
         const int s = *p;
         // Ties go to the later pixel in raster order, so a flat plateau keeps one corner.
-        if (s > p[-sstep - 1] && s > p[-sstep] && s > p[-sstep + 1] && s > p[-1] && s >= p[1] &&
-            s >= p[sstep - 1] && s >= p[sstep] && s >= p[sstep + 1])
-            out[kept++] = {c.x, c.y, s};
+        // Without branches: which corners survive is as good as random.
+        const bool keep = (s > p[-sstep - 1]) & (s > p[-sstep]) & (s > p[-sstep + 1]) &
+                          (s > p[-1]) & (s >= p[1]) & (s >= p[sstep - 1]) & (s >= p[sstep]) &
+                          (s >= p[sstep + 1]);
+        out[kept] = {c.x, c.y, s};
+        kept += keep;
     }
     out.resize(kept);
 }
@@ -300,14 +326,17 @@ void FrameFeatures::Detect(const cv::Mat& gray, const cv::Mat& mask,
     keypoints.clear();
     const auto perLevel = FeaturesPerLevel(settings_);
     pyramid_.resize(perLevel.size());
-    for (std::size_t l = 0; l < perLevel.size(); ++l) {
+    for (std::size_t l = 0; l < pyramid_.size(); ++l) {
         const double scale = std::pow(double(settings_.scaleFactor), double(l));
         cv::Mat& level = pyramid_[l];
         if (l == 0) {
             level = gray;
         } else {
             const cv::Size size(cvRound(gray.cols / scale), cvRound(gray.rows / scale));
-            if (size.width <= 2 * kPatchSize || size.height <= 2 * kPatchSize) break;
+            if (size.width <= 2 * kPatchSize || size.height <= 2 * kPatchSize) {
+                pyramid_.resize(l);
+                break;
+            }
             cv::resize(pyramid_[l - 1], level, size, 0, 0, cv::INTER_LINEAR);
         }
         DetectFast(level, settings_.fastThreshold, kPatchSize, corners_, path_, &scores_);

@@ -1,8 +1,8 @@
 #pragma once
 // The tracker's feature extraction: FAST-9 corners on an image pyramid, the best of them by a
-// Harris response, oriented by their intensity centroid, described by OpenCV's ORB
-// descriptor. The keypoints carry octave, size and angle the way cv::ORB sets them, so frames
-// and the card database (built with the same extractor) describe a point the same way.
+// Harris response, oriented by their intensity centroid, described by OpenCV's ORB descriptor.
+// Keypoints carry octave, size and angle the way cv::ORB sets them, so they match the card
+// database's (made by cv::ORB at build time).
 #include <vector>
 
 #include <opencv2/core.hpp>
