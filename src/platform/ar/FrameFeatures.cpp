@@ -113,17 +113,19 @@ inline __attribute__((always_inline)) int ScoreRowVector(const std::uint8_t* row
         ZV_UNROLL for (int i = 0; i < 16; ++i) {
             if (i % 4 != 0) std::memcpy(&p[i], c + offsets[i], kWidth);
         }
-        // Extremes over 9 contiguous pixels from each start: runs of 2, 4, 8, then one more.
-        V lo2[16], hi2[16], lo4[16], hi4[16];
+        // Extremes over 9 contiguous pixels from each start: runs of 2, 4, 8, then one more;
+        // the brighter side first, then the darker, so fewer vectors are live at once.
+        V r2[16], r4[16];
+        ZV_UNROLL for (int i = 0; i < 16; ++i) r2[i] = ZV_VMIN(p[i], p[(i + 1) & 15]);
+        ZV_UNROLL for (int i = 0; i < 16; ++i) r4[i] = ZV_VMIN(r2[i], r2[(i + 2) & 15]);
+        V bright = centre - centre;  // the brightest arc minimum
         ZV_UNROLL for (int i = 0; i < 16; ++i)
-            lo2[i] = ZV_VMIN(p[i], p[(i + 1) & 15]), hi2[i] = ZV_VMAX(p[i], p[(i + 1) & 15]);
+            bright = ZV_VMAX(bright, ZV_VMIN(ZV_VMIN(r4[i], r4[(i + 4) & 15]), p[(i + 8) & 15]));
+        ZV_UNROLL for (int i = 0; i < 16; ++i) r2[i] = ZV_VMAX(p[i], p[(i + 1) & 15]);
+        ZV_UNROLL for (int i = 0; i < 16; ++i) r4[i] = ZV_VMAX(r2[i], r2[(i + 2) & 15]);
+        V dark = ~(centre - centre);  // the darkest arc maximum
         ZV_UNROLL for (int i = 0; i < 16; ++i)
-            lo4[i] = ZV_VMIN(lo2[i], lo2[(i + 2) & 15]), hi4[i] = ZV_VMAX(hi2[i], hi2[(i + 2) & 15]);
-        V bright = centre - centre, dark = ~bright;  // brightest arc minimum, darkest maximum
-        ZV_UNROLL for (int i = 0; i < 16; ++i) {
-            bright = ZV_VMAX(bright, ZV_VMIN(ZV_VMIN(lo4[i], lo4[(i + 4) & 15]), p[(i + 8) & 15]));
-            dark = ZV_VMIN(dark, ZV_VMAX(ZV_VMAX(hi4[i], hi4[(i + 4) & 15]), p[(i + 8) & 15]));
-        }
+            dark = ZV_VMIN(dark, ZV_VMAX(ZV_VMAX(r4[i], r4[(i + 4) & 15]), p[(i + 8) & 15]));
         const V best = ZV_VMAX(ZV_VSUBS(bright, centre), ZV_VSUBS(centre, dark));
         const V corner = (V)(best > t);
         const V out = best & corner;
