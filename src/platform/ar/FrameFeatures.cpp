@@ -187,12 +187,12 @@ float HarrisResponse(const cv::Mat& img, int x, int y) {
     int a = 0, b = 0, c = 0;  // at most 49 * 1020^2: fits
     for (int v = -kRadius; v <= kRadius; ++v) {
         const std::uint8_t* q = img.ptr<std::uint8_t>(y + v) + x - kRadius;
-        int ix[kRow], iy[kRow];
+        std::int16_t ix[kRow], iy[kRow];  // |gradient| <= 1020; the products are summed in 32 bits
         for (int u = 0; u < kRow; ++u) {
-            ix[u] = (q[u + 1 - step] + 2 * q[u + 1] + q[u + 1 + step]) -
-                    (q[u - 1 - step] + 2 * q[u - 1] + q[u - 1 + step]);
-            iy[u] = (q[u + step - 1] + 2 * q[u + step] + q[u + step + 1]) -
-                    (q[u - step - 1] + 2 * q[u - step] + q[u - step + 1]);
+            ix[u] = static_cast<std::int16_t>((q[u + 1 - step] + 2 * q[u + 1] + q[u + 1 + step]) -
+                                              (q[u - 1 - step] + 2 * q[u - 1] + q[u - 1 + step]));
+            iy[u] = static_cast<std::int16_t>((q[u + step - 1] + 2 * q[u + step] + q[u + step + 1]) -
+                                              (q[u - step - 1] + 2 * q[u - step] + q[u - step + 1]));
         }
         ix[kRow - 1] = iy[kRow - 1] = 0;
         for (int u = 0; u < kRow; ++u) a += ix[u] * ix[u], b += iy[u] * iy[u], c += ix[u] * iy[u];
@@ -208,9 +208,9 @@ float HarrisResponse(const cv::Mat& img, int x, int y) {
 // disc is the same turned by 90 degrees (rounding each row alone leaves the top and bottom
 // rows almost empty).
 constexpr int kDiscRow = 32;
-struct Disc {
-    std::int32_t offset[kHalfPatch + 1][kDiscRow];
-    std::int32_t inside[kHalfPatch + 1][kDiscRow];
+struct Disc {  // 16 bits: the sums below become multiply-adds of pairs
+    std::int16_t offset[kHalfPatch + 1][kDiscRow];
+    std::int16_t inside[kHalfPatch + 1][kDiscRow];
 };
 
 Disc MakeDisc() {
@@ -226,7 +226,7 @@ Disc MakeDisc() {
         for (int k = 0; k < kDiscRow; ++k) {
             const int u = k - kHalfPatch;
             const bool in = u >= -w[v] && u <= w[v];
-            d.offset[v][k] = in ? u : 0;
+            d.offset[v][k] = static_cast<std::int16_t>(in ? u : 0);
             d.inside[v][k] = in ? 1 : 0;
         }
     return d;
@@ -244,8 +244,8 @@ float CentroidAngle(const cv::Mat& img, int x, int y) {
         const std::uint8_t* above = centre - v * step;
         int sumDiff = 0;
         for (int k = 0; k < kDiscRow; ++k) {
-            m10 += disc.offset[v][k] * (below[k] + above[k]);
-            sumDiff += disc.inside[v][k] * (below[k] - above[k]);
+            m10 += disc.offset[v][k] * static_cast<std::int16_t>(below[k] + above[k]);
+            sumDiff += disc.inside[v][k] * static_cast<std::int16_t>(below[k] - above[k]);
         }
         m01 += v * sumDiff;
     }
