@@ -13,6 +13,7 @@
 
 #include "platform/ar/CardPose.h"
 #include "platform/ar/DescriptorIndex.h"
+#include "platform/ar/FrameFeatures.h"
 #include "platform/ar/HomographyFit.h"
 #include "platform/ar/OneEuroFilter.h"
 #include "platform/base/Log.h"
@@ -199,7 +200,7 @@ struct CardState {
 }  // namespace
 
 struct ImageTracker::Impl {
-    cv::Ptr<cv::ORB> orb;
+    std::unique_ptr<FrameFeatures> features;
     DescriptorIndex index;
     std::vector<int> entryCard, entryKeypoint;
     std::vector<std::vector<DescriptorMatch>> found;
@@ -260,8 +261,8 @@ void ImageTracker::SetCamera(const CameraIntrinsics& camera) {
 
 void ImageTracker::SetSettings(const TrackerSettings& s) {
     settings_ = s;
-    impl_->orb = cv::ORB::create(s.frameFeatures, s.frameScaleFactor, s.frameLevels, 31, 0, 2,
-                                 cv::ORB::HARRIS_SCORE, 31, s.fastThreshold);
+    impl_->features = std::make_unique<FrameFeatures>(
+        FrameFeatureSettings{s.frameFeatures, s.frameLevels, s.frameScaleFactor, s.fastThreshold});
     for (auto& st : impl_->states)
         for (auto& f : st.filters) f = OneEuroFilter(s.smoothMinCutoffHz, s.smoothBeta);
 }
@@ -564,7 +565,7 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
         std::vector<cv::KeyPoint> kps;
         cv::Mat desc;
         const auto tf = std::chrono::steady_clock::now();
-        im.orb->detectAndCompute(gray, mask, kps, desc);
+        im.features->DetectAndCompute(gray, mask, kps, desc);
         const auto tm = std::chrono::steady_clock::now();
         stats_.featureMs = std::chrono::duration<double, std::milli>(tm - tf).count();
         struct Pair {

@@ -1,0 +1,138 @@
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <gtest/gtest.h>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "ArTestSupport.h"
+#include "platform/ar/CardDatabase.h"
+#include "platform/ar/FrameFeatures.h"
+#include "platform/ar/VirtualCamera.h"
+
+namespace zv {
+namespace {
+
+// A camera frame with a card on the desk, a noise image whose width is no multiple of any
+// vector width, and flat and saturated images (the score's edge values).
+std::vector<cv::Mat> TestImages() {
+    VirtualCamera cam(test::DeckDir());
+    cam.Open();
+    cam.HideAll();
+    cam.ShowCard("target1_04");
+    CardPlacement p;
+    p.distance = cam.DistanceForArea("target1_04", 0.3);
+    p.tiltDegrees = 30;
+    p.rollDegrees = 20;
+    cam.PlaceCard("target1_04", p);
+    std::vector<cv::Mat> images{ToGray(cam.Render())};
+    cv::Mat noise(61, 97, CV_8U);
+    cv::RNG rng(7);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    images.push_back(noise);
+    cv::Mat saturated = noise.clone();
+    saturated.setTo(255, noise > 128);
+    saturated.setTo(0, noise <= 128);
+    images.push_back(saturated);
+    images.push_back(cv::Mat(50, 70, CV_8U, cv::Scalar(90)));
+    return images;
+}
+
+TEST(FastCorners, EveryPathFindsTheSameCorners) {
+    const auto images = TestImages();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        for (int threshold : {0, 12, 40}) {
+            std::vector<FastCorner> plain, sse2, avx2;
+            DetectFast(images[i], threshold, 3, plain, SimdPath::Plain);
+            DetectFast(images[i], threshold, 3, sse2, SimdPath::Sse2);
+            DetectFast(images[i], threshold, 3, avx2, SimdPath::Avx2);  // Sse2 without AVX2
+            ASSERT_EQ(plain.size(), sse2.size()) << "image " << i << " threshold " << threshold;
+            ASSERT_EQ(plain.size(), avx2.size()) << "image " << i << " threshold " << threshold;
+            for (std::size_t k = 0; k < plain.size(); ++k) {
+                EXPECT_TRUE(plain[k].x == sse2[k].x && plain[k].y == sse2[k].y &&
+                            plain[k].score == sse2[k].score);
+                EXPECT_TRUE(plain[k].x == avx2[k].x && plain[k].y == avx2[k].y &&
+                            plain[k].score == avx2[k].score);
+            }
+        }
+    }
+    std::vector<FastCorner> flat;
+    DetectFast(images.back(), 0, 3, flat);
+    EXPECT_TRUE(flat.empty());
+}
+
+// Nearly the corners of OpenCV's FAST-9 (the scores differ, so plateaus may keep another pixel).
+TEST(FastCorners, AgreeWithOpenCv) {
+    const cv::Mat frame = TestImages()[0];
+    constexpr int kBorder = 8, kThreshold = 12;
+    auto inside = [&](const cv::KeyPoint& k) {
+        return k.pt.x >= kBorder && k.pt.y >= kBorder && k.pt.x < frame.cols - kBorder &&
+               k.pt.y < frame.rows - kBorder;
+    };
+    std::vector<cv::KeyPoint> theirs;
+    cv::FAST(frame, theirs, kThreshold, true, cv::FastFeatureDetector::TYPE_9_16);
+    std::set<std::pair<int, int>> theirSet;
+    for (auto& k : theirs)
+        if (inside(k)) theirSet.insert({int(k.pt.x), int(k.pt.y)});
+    std::vector<FastCorner> ours;
+    DetectFast(frame, kThreshold, kBorder, ours);
+    ASSERT_GT(ours.size(), 200u);
+    std::size_t shared = 0;
+    for (auto& c : ours) shared += theirSet.count({c.x, c.y});
+    EXPECT_GE(shared, ours.size() * 9 / 10);
+    EXPECT_GE(shared, theirSet.size() * 9 / 10);
+    for (auto& c : ours) {
+        EXPECT_GT(c.score, kThreshold);
+        EXPECT_TRUE(c.x >= kBorder && c.y >= kBorder && c.x < frame.cols - kBorder &&
+                    c.y < frame.rows - kBorder);
+    }
+}
+
+// Keypoints as cv::ORB makes them: its split over the levels, octave and size per level,
+// an angle, a descriptor each, none where the mask is zero.
+TEST(FrameFeatures, OrbLikeKeypointsThatHonourTheMask) {
+    const cv::Mat frame = TestImages()[0];
+    FrameFeatures features;
+    std::vector<cv::KeyPoint> kps;
+    cv::Mat desc;
+    features.DetectAndCompute(frame, cv::Mat(), kps, desc);
+    ASSERT_EQ(desc.rows, static_cast<int>(kps.size()));
+    EXPECT_EQ(desc.cols, 32);
+    int perLevel[3] = {};
+    for (auto& k : kps) {
+        ASSERT_TRUE(k.octave >= 0 && k.octave < 3);
+        ++perLevel[k.octave];
+        EXPECT_NEAR(k.size, 31.0 * std::pow(1.3, k.octave), 1e-3);
+        EXPECT_TRUE(k.angle >= 0 && k.angle < 360);
+    }
+    EXPECT_EQ(perLevel[0], 296);  // 700 split as n, n / 1.3, n / 1.3^2
+    EXPECT_EQ(perLevel[1], 228);
+    EXPECT_EQ(perLevel[2], 176);
+    // The angle as cv::ORB measures it, where both found the same point.
+    std::vector<cv::KeyPoint> theirs;
+    cv::ORB::create(700, 1.3f, 3, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12)->detect(frame, theirs);
+    int same = 0, close = 0;
+    for (auto& t : theirs) {
+        if (t.octave != 0) continue;
+        for (auto& k : kps) {
+            if (k.octave != 0 || cv::norm(k.pt - t.pt) > 0.5) continue;
+            ++same;
+            const float d = std::abs(k.angle - t.angle);
+            close += std::min(d, 360 - d) < 3.0f;
+        }
+    }
+    ASSERT_GT(same, 100);
+    EXPECT_GE(close, same * 95 / 100);
+
+    cv::Mat mask(frame.size(), CV_8U, cv::Scalar(255));
+    const cv::Rect hidden(100, 80, 300, 250);
+    mask(hidden).setTo(0);
+    features.DetectAndCompute(frame, mask, kps, desc);
+    ASSERT_EQ(desc.rows, static_cast<int>(kps.size()));
+    ASSERT_GT(kps.size(), 100u);
+    for (auto& k : kps) EXPECT_FALSE(hidden.contains(cv::Point(cvRound(k.pt.x), cvRound(k.pt.y))));
+}
+
+}  // namespace
+}  // namespace zv
