@@ -311,7 +311,12 @@ bool TestHttpServer::Start() {
     port_ = server.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
     thread_ = std::thread([&server] { server.listen_after_bind(); });
-    return true;
+    // Stop only reaches a server that is already listening: one stopped sooner would go on
+    // to block in accept for good, and so would the join in Stop.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server.is_running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return server.is_running();
 }
 
 void TestHttpServer::Stop() {
