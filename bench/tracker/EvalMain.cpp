@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
             tuned.minInliers = tuned.minMatches = std::atoi(argv[++i]);
         else if (a == "--min-verified" && i + 1 < argc)
             tuned.minVerifiedInliers = std::atoi(argv[++i]);
+        else if (a == "--first-round" && i + 1 < argc)
+            tuned.firstRoundShare = std::atof(argv[++i]);
         else if (a == "--identity-below" && i + 1 < argc)
             tuned.identityCheckBelow = std::atoi(argv[++i]);
     }

@@ -67,6 +67,18 @@ bool PlausibleQuad(const Quad& q, const cv::Size& frame, double minAreaFraction)
     return true;
 }
 
+// Inside a convex quad of either winding.
+bool InsideQuad(const Quad& q, cv::Point2f p) {
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double c = Cross(q[i], q[(i + 1) % 4], p);
+        const int now = c > 0 ? 1 : (c < 0 ? -1 : 0);
+        if (now != 0 && sign != 0 && now != sign) return false;
+        if (now != 0) sign = now;
+    }
+    return true;
+}
+
 bool NearBorder(const Quad& q, const cv::Size& frame) {
     for (auto& p : q)
         if (p.x < 4 || p.y < 4 || p.x > frame.width - 4 || p.y > frame.height - 4) return true;
@@ -204,6 +216,7 @@ struct ImageTracker::Impl {
     DescriptorIndex index;
     std::vector<int> entryCard, entryKeypoint;
     std::vector<std::vector<DescriptorMatch>> found;
+    cv::Mat queries;       // the frame descriptors of one matching round
     cv::Mat layout;        // mean thumbnail of the deck (CV_32F)
     cv::Mat identityRows;  // each card's thumbnail minus the layout, see IdentityRows
     std::vector<GuidedPoints> guidedPoints;  // per card
@@ -572,11 +585,21 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
             cv::Point2f card, frame;
             float angle;  // frame keypoint angle minus card keypoint angle, degrees
         };
-        std::vector<std::vector<Pair>> perCard(cards.size());
-        if (!desc.empty() && kps.size() >= static_cast<std::size_t>(s.minMatches)) {
-            im.index.QueryAll(desc, 4, im.found);
-            for (int q = 0; q < desc.rows; ++q) {
-                const auto& m = im.found[q];
+        std::vector<std::vector<Pair>> perCard(cards.size()), kept(cards.size());
+        std::vector<std::size_t> triedWith(cards.size(), 0);  // pairs of a candidate that failed
+        std::vector<Quad> foundQuads;
+        double matchMs = 0;
+        // Matches the frame descriptors of `rows` against the deck and adds their pairs.
+        auto matchRows = [&](const std::vector<int>& rows) {
+            if (rows.empty()) return;
+            im.queries.create(static_cast<int>(rows.size()), desc.cols, CV_8U);
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                std::memcpy(im.queries.ptr(static_cast<int>(r)), desc.ptr(rows[r]),
+                            static_cast<std::size_t>(desc.cols));
+            im.index.QueryAll(im.queries, 4, im.found);
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                const int q = rows[r];
+                const auto& m = im.found[r];
                 if (m.empty() || m[0].distance > s.maxDescriptorDistance) continue;
                 const int bestCard = im.entryCard[m[0].entry];
                 const auto& bestKp = cards[bestCard].keypoints[im.entryKeypoint[m[0].entry]];
@@ -594,46 +617,45 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
                 }
                 if (second >= 0 && m[0].distance > s.ratio * second) continue;
                 if (second < 0 && m[0].distance > 0.75f * s.maxDescriptorDistance) continue;
-                if (im.states[bestCard].live) continue;
+                if (im.states[bestCard].live || seenNow[bestCard]) continue;
                 float da = kps[q].angle - bestKp.angle;
                 da = std::fmod(da + 720.0f, 360.0f);
                 perCard[bestCard].push_back({bestKp.pt, kps[q].pt, da});
             }
-        }
+        };
         // A real card turns all its features by about the same angle: keep the matches of
         // the dominant turn (a 60 degree window), which removes most chance matches cheaply.
-        std::vector<std::pair<int, int>> candidates;  // (matches, card)
-        for (std::size_t i = 0; i < cards.size(); ++i) {
-            auto& pairs = perCard[i];
-            if (pairs.size() < static_cast<std::size_t>(s.minMatches)) continue;
-            int hist[18] = {};
-            for (auto& p : pairs) ++hist[static_cast<int>(p.angle / 20.0f) % 18];
-            int bestBin = 0, bestCount = -1;
-            for (int b = 0; b < 18; ++b) {
-                const int c3 = hist[(b + 17) % 18] + hist[b] + hist[(b + 1) % 18];
-                if (c3 > bestCount) bestCount = c3, bestBin = b;
+        // Cards found already, and candidates that failed with the same pairs, are left out.
+        auto candidatesNow = [&] {
+            std::vector<std::pair<int, int>> candidates;  // (matches, card)
+            for (std::size_t i = 0; i < cards.size(); ++i) {
+                const auto& pairs = perCard[i];
+                if (seenNow[i] || pairs.size() < static_cast<std::size_t>(s.minMatches) ||
+                    pairs.size() == triedWith[i])
+                    continue;
+                int hist[18] = {};
+                for (auto& p : pairs) ++hist[static_cast<int>(p.angle / 20.0f) % 18];
+                int bestBin = 0, bestCount = -1;
+                for (int b = 0; b < 18; ++b) {
+                    const int c3 = hist[(b + 17) % 18] + hist[b] + hist[(b + 1) % 18];
+                    if (c3 > bestCount) bestCount = c3, bestBin = b;
+                }
+                kept[i].clear();
+                for (auto& p : pairs) {
+                    const int b = static_cast<int>(p.angle / 20.0f) % 18;
+                    const int d = std::min((b - bestBin + 18) % 18, (bestBin - b + 18) % 18);
+                    if (d <= 1) kept[i].push_back(p);
+                }
+                if (kept[i].size() >= static_cast<std::size_t>(s.minMatches))
+                    candidates.emplace_back(static_cast<int>(kept[i].size()), static_cast<int>(i));
             }
-            std::vector<Pair> kept;
-            for (auto& p : pairs) {
-                const int b = static_cast<int>(p.angle / 20.0f) % 18;
-                const int d = std::min((b - bestBin + 18) % 18, (bestBin - b + 18) % 18);
-                if (d <= 1) kept.push_back(p);
-            }
-            pairs.swap(kept);
-            if (pairs.size() >= static_cast<std::size_t>(s.minMatches))
-                candidates.emplace_back(static_cast<int>(pairs.size()), static_cast<int>(i));
-        }
-        std::sort(candidates.rbegin(), candidates.rend());
-        const auto tv = std::chrono::steady_clock::now();
+            std::sort(candidates.rbegin(), candidates.rend());
+            if (candidates.size() > static_cast<std::size_t>(s.maxCandidates))
+                candidates.resize(s.maxCandidates);
+            return candidates;
+        };
         KeypointGrid grid(kps, desc, gray.size());
-        stats_.matchMs = std::chrono::duration<double, std::milli>(tv - tm).count();
-        if (candidates.size() > static_cast<std::size_t>(s.maxCandidates))
-            candidates.resize(s.maxCandidates);
-
-        for (const auto& candidate : candidates) {
-            // Named copies: clang 14 cannot capture structured bindings in the lambda below.
-            const int matchCount = candidate.first;
-            const std::size_t i = static_cast<std::size_t>(candidate.second);
+        auto verify = [&](std::size_t i, const std::vector<Pair>& pairs, int matchCount) {
             int inlierCount = 0;
             double own = 0, rival = 0;
             auto log = [&](const char* why) {
@@ -644,7 +666,6 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
                               cards[i].name.c_str(), why, matchCount, inlierCount, own, rival);
                 Log::Info(buf);
             };
-            auto& pairs = perCard[i];
             im.src.clear();
             im.dst.clear();
             for (auto& p : pairs) im.src.push_back(p.card), im.dst.push_back(p.frame);
@@ -655,12 +676,12 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
                 h, im.mask, im.fit);
             if (n == 0) {
                 log("no homography");
-                continue;
+                return;
             }
             inlierCount = n;
             if (n < s.minInliers || n < s.minInlierRatio * pairs.size()) {
                 log("too few inliers");
-                continue;
+                return;
             }
             // First only the database views that look like the card's slant. A card they do
             // not pin down gets the passes over every view, from the first homography: small
@@ -681,18 +702,18 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
             inlierCount = n2;
             if (n2 < s.minVerifiedInliers) {
                 log("too few inliers near the predicted places");
-                continue;
+                return;
             }
             if (!PlausibleQuad(q, gray.size(), s.minAreaFraction)) {
                 log("implausible shape");
-                continue;
+                return;
             }
             cv::Mat thumb = CardDatabase::ThumbnailFromImage(gray, h, cards[i].imageSize);
             const double ncc = NormalisedCorrelation(thumb, cards[i].thumbnail);
             own = ncc;
             if (ncc < s.minAppearance) {
                 log("does not look like the card");
-                continue;
+                return;
             }
             // All cards share their layout (border, panels); the printed texture must look
             // more like this card than like any other, by a clear margin.
@@ -712,7 +733,7 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
             }
             if (checkIdentity && own - rival < s.minIdentityMargin) {
                 log("looks like another card");
-                continue;
+                return;
             }
             log("verified");
 
@@ -735,7 +756,50 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
             st.detail = TrackingStatusDetail::INITIALIZING;
             seenNow[i] = true;
             ++stats_.detected;
+            foundQuads.push_back(q);
+        };
+
+        // Two rounds: the stronger share of the features first; the rest are matched only
+        // where no card was found in the first round, since inside a found card they would
+        // only find that card again.
+        std::vector<int> first, rest;
+        if (!desc.empty() && kps.size() >= static_cast<std::size_t>(s.minMatches)) {
+            std::vector<int> order(kps.size());
+            for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return kps[a].response > kps[b].response; });
+            const auto split = static_cast<std::size_t>(
+                std::ceil(std::clamp(s.firstRoundShare, 0.0, 1.0) * double(order.size())));
+            first.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(split));
+            rest.assign(order.begin() + static_cast<std::ptrdiff_t>(split), order.end());
+            // Back in keypoint order: the pairs keep the order the fits were tuned with.
+            std::sort(first.begin(), first.end());
+            std::sort(rest.begin(), rest.end());
         }
+        for (int round = 0; round < 2; ++round) {
+            const auto tr = std::chrono::steady_clock::now();
+            std::vector<int> rows;
+            if (round == 0) {
+                rows = std::move(first);
+            } else {
+                for (int k : rest)
+                    if (std::none_of(foundQuads.begin(), foundQuads.end(),
+                                     [&](const Quad& fq) { return InsideQuad(fq, kps[k].pt); }))
+                        rows.push_back(k);
+                if (rows.empty()) break;
+            }
+            matchRows(rows);
+            const auto candidates = candidatesNow();
+            matchMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tr)
+                    .count();
+            for (const auto& candidate : candidates) {
+                const auto i = static_cast<std::size_t>(candidate.second);
+                triedWith[i] = perCard[i].size();
+                verify(i, kept[i], candidate.first);
+            }
+        }
+        stats_.matchMs = matchMs;
     }
 
     if (stats_.detectionRan)
