@@ -134,5 +134,26 @@ TEST(FrameFeatures, OrbLikeKeypointsThatHonourTheMask) {
     for (auto& k : kps) EXPECT_FALSE(hidden.contains(cv::Point(cvRound(k.pt.x), cvRound(k.pt.y))));
 }
 
+// Each level is described on its own, yet the descriptors are those cv::ORB gives for the same
+// keypoints on its own pyramid: both pyramids hold the same level images.
+TEST(FrameFeatures, DescriptorsAreOrbsForTheSameKeypoints) {
+    const cv::Mat frame = TestImages()[0];
+    FrameFeatures features;
+    std::vector<cv::KeyPoint> kps, detected;
+    cv::Mat desc;
+    features.DetectAndCompute(frame, cv::Mat(), kps, desc);
+    features.Detect(frame, cv::Mat(), detected);
+    ASSERT_EQ(kps.size(), detected.size());
+    for (std::size_t k = 0; k < kps.size(); ++k)
+        EXPECT_TRUE(kps[k].pt == detected[k].pt && kps[k].octave == detected[k].octave &&
+                    kps[k].angle == detected[k].angle);
+    cv::Mat theirs;
+    cv::ORB::create(700, 1.3f, 3, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12)
+        ->detectAndCompute(frame, cv::noArray(), detected, theirs, true);
+    ASSERT_EQ(detected.size(), kps.size());
+    ASSERT_EQ(theirs.rows, desc.rows);
+    EXPECT_EQ(cv::norm(desc, theirs, cv::NORM_HAMMING), 0);
+}
+
 }  // namespace
 }  // namespace zv

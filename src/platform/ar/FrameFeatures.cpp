@@ -179,6 +179,10 @@ std::vector<int> FeaturesPerLevel(const FrameFeatureSettings& s) {
     return n;
 }
 
+double LevelScale(float scaleFactor, std::size_t level) {
+    return std::pow(double(scaleFactor), double(level));
+}
+
 // Harris corner measure over a 7x7 block of Sobel gradients. Rows of 8 with the last column
 // weighted 0: fixed-length loops the compiler turns into vector code.
 float HarrisResponse(const cv::Mat& img, int x, int y) {
@@ -317,29 +321,31 @@ void DetectFast(const cv::Mat& gray, int threshold, int border, std::vector<Fast
 FrameFeatures::FrameFeatures(const FrameFeatureSettings& settings)
     : settings_(settings),
       path_(FastestSimdPath()),
-      descriptor_(cv::ORB::create(settings.features, settings.scaleFactor, settings.levels,
-                                  kPatchSize, 0, 2, cv::ORB::HARRIS_SCORE, kPatchSize,
-                                  settings.fastThreshold)) {}
+      levelDescriptor_(cv::ORB::create(settings.features, settings.scaleFactor, 1, kPatchSize, 0,
+                                       2, cv::ORB::HARRIS_SCORE, kPatchSize,
+                                       settings.fastThreshold)) {}
 
-void FrameFeatures::Detect(const cv::Mat& gray, const cv::Mat& mask,
-                           std::vector<cv::KeyPoint>& keypoints) {
+void FrameFeatures::DetectLevels(const cv::Mat& gray, const cv::Mat& mask) {
     CV_Assert(gray.type() == CV_8UC1);
     CV_Assert(mask.empty() || (mask.type() == CV_8UC1 && mask.size() == gray.size()));
-    keypoints.clear();
     const auto perLevel = FeaturesPerLevel(settings_);
     pyramid_.resize(perLevel.size());
+    levelKeypoints_.resize(perLevel.size());
     for (std::size_t l = 0; l < pyramid_.size(); ++l) {
-        const double scale = std::pow(double(settings_.scaleFactor), double(l));
+        const double scale = LevelScale(settings_.scaleFactor, l);
         cv::Mat& level = pyramid_[l];
         if (l == 0) {
             level = gray;
         } else {
-            const cv::Size size(cvRound(gray.cols / scale), cvRound(gray.rows / scale));
+            // Sizes and interpolation as cv::ORB's own pyramid: the same level images.
+            const float orbScale = static_cast<float>(scale);
+            const cv::Size size(cvRound(gray.cols / orbScale), cvRound(gray.rows / orbScale));
             if (size.width <= 2 * kPatchSize || size.height <= 2 * kPatchSize) {
                 pyramid_.resize(l);
+                levelKeypoints_.resize(l);
                 break;
             }
-            cv::resize(pyramid_[l - 1], level, size, 0, 0, cv::INTER_LINEAR);
+            cv::resize(pyramid_[l - 1], level, size, 0, 0, cv::INTER_LINEAR_EXACT);
         }
         DetectFast(level, settings_.fastThreshold, kPatchSize, corners_, path_, &scores_);
         if (!mask.empty()) {
@@ -362,34 +368,68 @@ void FrameFeatures::Detect(const cv::Mat& gray, const cv::Mat& mask,
                              byScore);
             corners_.resize(2 * want);
         }
-        const std::size_t first = keypoints.size();
-        const float size = static_cast<float>(kPatchSize * scale);
+        auto& kps = levelKeypoints_[l];
+        kps.clear();
         for (const auto& c : corners_)
-            keypoints.emplace_back(cv::Point2f(float(c.x), float(c.y)), size, -1.0f,
-                                   HarrisResponse(level, c.x, c.y), static_cast<int>(l));
+            kps.emplace_back(cv::Point2f(float(c.x), float(c.y)), float(kPatchSize), -1.0f,
+                             HarrisResponse(level, c.x, c.y), 0);
         auto byResponse = [](const cv::KeyPoint& a, const cv::KeyPoint& b) {
             if (a.response != b.response) return a.response > b.response;
             return a.pt.y != b.pt.y ? a.pt.y < b.pt.y : a.pt.x < b.pt.x;
         };
-        if (keypoints.size() - first > want) {
-            std::nth_element(keypoints.begin() + static_cast<std::ptrdiff_t>(first),
-                             keypoints.begin() + static_cast<std::ptrdiff_t>(first + want),
-                             keypoints.end(), byResponse);
-            keypoints.resize(first + want);
+        if (kps.size() > want) {
+            std::nth_element(kps.begin(), kps.begin() + static_cast<std::ptrdiff_t>(want),
+                             kps.end(), byResponse);
+            kps.resize(want);
         }
-        for (std::size_t k = first; k < keypoints.size(); ++k) {
-            auto& kp = keypoints[k];
-            kp.angle = CentroidAngle(level, int(kp.pt.x), int(kp.pt.y));
-            kp.pt *= static_cast<float>(scale);
-        }
+        for (auto& kp : kps) kp.angle = CentroidAngle(level, int(kp.pt.x), int(kp.pt.y));
     }
+}
+
+void FrameFeatures::AppendInImagePixels(std::size_t l, std::vector<cv::KeyPoint>& keypoints) const {
+    const auto scale = static_cast<float>(LevelScale(settings_.scaleFactor, l));
+    for (cv::KeyPoint kp : levelKeypoints_[l]) {
+        kp.pt *= scale;
+        kp.size = kPatchSize * scale;
+        kp.octave = static_cast<int>(l);
+        keypoints.push_back(kp);
+    }
+}
+
+void FrameFeatures::Detect(const cv::Mat& gray, const cv::Mat& mask,
+                           std::vector<cv::KeyPoint>& keypoints) {
+    DetectLevels(gray, mask);
+    keypoints.clear();
+    for (std::size_t l = 0; l < levelKeypoints_.size(); ++l) AppendInImagePixels(l, keypoints);
 }
 
 void FrameFeatures::DetectAndCompute(const cv::Mat& gray, const cv::Mat& mask,
                                      std::vector<cv::KeyPoint>& keypoints,
                                      cv::Mat& descriptors) {
-    Detect(gray, mask, keypoints);
-    descriptor_->detectAndCompute(gray, cv::noArray(), keypoints, descriptors, true);
+    DetectLevels(gray, mask);
+    keypoints.clear();
+    levelDescriptors_.resize(levelKeypoints_.size());
+    int rows = 0;
+    for (std::size_t l = 0; l < levelKeypoints_.size(); ++l) {
+        if (levelKeypoints_[l].empty()) {
+            levelDescriptors_[l].release();
+            continue;
+        }
+        // A one-level ORB blurs and describes this level alone, as cv::ORB does each of its
+        // own levels; keypoints it drops drop out of levelKeypoints_ with their rows.
+        levelDescriptor_->detectAndCompute(pyramid_[l], cv::noArray(), levelKeypoints_[l],
+                                           levelDescriptors_[l], true);
+        CV_Assert(levelDescriptors_[l].rows == static_cast<int>(levelKeypoints_[l].size()));
+        rows += levelDescriptors_[l].rows;
+        AppendInImagePixels(l, keypoints);
+    }
+    descriptors.create(rows, 32, CV_8U);
+    int row = 0;
+    for (const auto& d : levelDescriptors_) {
+        if (d.empty()) continue;
+        d.copyTo(descriptors.rowRange(row, row + d.rows));
+        row += d.rows;
+    }
 }
 
 }  // namespace zv
