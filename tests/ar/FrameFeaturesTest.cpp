@@ -155,5 +155,38 @@ TEST(FrameFeatures, DescriptorsAreOrbsForTheSameKeypoints) {
     EXPECT_EQ(cv::norm(desc, theirs, cv::NORM_HAMMING), 0);
 }
 
+// The corner measure and the angle have vector paths too: every path gives the same keypoints,
+// also on black-and-white noise, whose gradients are the largest there are.
+TEST(FrameFeatures, EveryPathGivesTheSameKeypoints) {
+    cv::Mat noise(251, 333, CV_8U);
+    cv::RNG rng(11);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 2);
+    noise *= 255;
+    for (const cv::Mat& image : {TestImages()[0], noise}) {
+        std::vector<cv::KeyPoint> expected;
+        cv::Mat expectedDesc;
+        for (SimdPath path : {SimdPath::Plain, SimdPath::Sse2, SimdPath::Avx2}) {
+            FrameFeatures features;
+            features.SetPath(path);
+            std::vector<cv::KeyPoint> kps;
+            cv::Mat desc;
+            features.DetectAndCompute(image, cv::Mat(), kps, desc);
+            if (path == SimdPath::Plain) {
+                ASSERT_GT(kps.size(), 100u);
+                expected = kps;
+                expectedDesc = desc;
+                continue;
+            }
+            ASSERT_EQ(kps.size(), expected.size());
+            for (std::size_t k = 0; k < kps.size(); ++k)
+                EXPECT_TRUE(kps[k].pt == expected[k].pt && kps[k].octave == expected[k].octave &&
+                            kps[k].response == expected[k].response &&
+                            kps[k].angle == expected[k].angle)
+                    << k;
+            EXPECT_EQ(cv::norm(desc, expectedDesc, cv::NORM_HAMMING), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zv

@@ -8,6 +8,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zv {
 namespace {
 
@@ -183,12 +187,20 @@ double LevelScale(float scaleFactor, std::size_t level) {
     return std::pow(double(scaleFactor), double(level));
 }
 
-// Harris corner measure over a 7x7 block of Sobel gradients. Rows of 8 with the last column
-// weighted 0: fixed-length loops the compiler turns into vector code.
-float HarrisResponse(const cv::Mat& img, int x, int y) {
+// Harris corner measure over a 7x7 block of Sobel gradients, from the sums of the gradients'
+// squares and product (at most 49 * 1020^2: they fit in 32 bits).
+float HarrisFromSums(int a, int b, int c) {
+    const double scale = 1.0 / (4.0 * 49.0 * 255.0);  // keeps the figures small
+    const double da = a * scale * scale, db = b * scale * scale, dc = c * scale * scale;
+    return static_cast<float>(da * db - dc * dc - 0.04 * (da + db) * (da + db));
+}
+
+// Rows of 8 with the last column weighted 0: fixed-length loops the compiler turns into
+// vector code.
+float HarrisResponsePlain(const cv::Mat& img, int x, int y) {
     constexpr int kRadius = 3, kRow = 8;
     const auto step = static_cast<std::ptrdiff_t>(img.step);
-    int a = 0, b = 0, c = 0;  // at most 49 * 1020^2: fits
+    int a = 0, b = 0, c = 0;
     for (int v = -kRadius; v <= kRadius; ++v) {
         const std::uint8_t* q = img.ptr<std::uint8_t>(y + v) + x - kRadius;
         std::int16_t ix[kRow], iy[kRow];  // |gradient| <= 1020; the products are summed in 32 bits
@@ -201,9 +213,51 @@ float HarrisResponse(const cv::Mat& img, int x, int y) {
         ix[kRow - 1] = iy[kRow - 1] = 0;
         for (int u = 0; u < kRow; ++u) a += ix[u] * ix[u], b += iy[u] * iy[u], c += ix[u] * iy[u];
     }
-    const double scale = 1.0 / (4.0 * 49.0 * 255.0);  // keeps the figures small
-    const double da = a * scale * scale, db = b * scale * scale, dc = c * scale * scale;
-    return static_cast<float>(da * db - dc * dc - 0.04 * (da + db) * (da + db));
+    return HarrisFromSums(a, b, c);
+}
+
+#ifdef __SSE2__
+int SumLanes(__m128i v) {  // of four 32-bit lanes
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(v);
+}
+
+// The same sums with the Sobel filter split by rows: each of the 9 rows gives its horizontal
+// difference and its [1 2 1] smoothing once, as 8 columns of 16 bits, and pairs of products
+// are summed straight into 32 bits.
+float HarrisResponseSse2(const cv::Mat& img, int x, int y) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i diff[9], smooth[9];
+    for (int r = 0; r < 9; ++r) {
+        const std::uint8_t* q = img.ptr<std::uint8_t>(y - 4 + r) + x - 4;
+        const __m128i left = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+        const __m128i mid = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 1)), zero);
+        const __m128i right = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 2)), zero);
+        diff[r] = _mm_sub_epi16(right, left);
+        smooth[r] = _mm_add_epi16(_mm_add_epi16(left, right), _mm_add_epi16(mid, mid));
+    }
+    const __m128i keep = _mm_set_epi16(0, -1, -1, -1, -1, -1, -1, -1);  // 7 columns of 8
+    __m128i a = zero, b = zero, c = zero;
+    for (int r = 1; r < 8; ++r) {
+        const __m128i ix = _mm_and_si128(
+            _mm_add_epi16(_mm_add_epi16(diff[r - 1], diff[r + 1]), _mm_add_epi16(diff[r], diff[r])),
+            keep);
+        const __m128i iy = _mm_and_si128(_mm_sub_epi16(smooth[r + 1], smooth[r - 1]), keep);
+        a = _mm_add_epi32(a, _mm_madd_epi16(ix, ix));
+        b = _mm_add_epi32(b, _mm_madd_epi16(iy, iy));
+        c = _mm_add_epi32(c, _mm_madd_epi16(ix, iy));
+    }
+    return HarrisFromSums(SumLanes(a), SumLanes(b), SumLanes(c));
+}
+#endif
+
+float HarrisResponse(const cv::Mat& img, int x, int y, SimdPath path) {
+#ifdef __SSE2__
+    if (path != SimdPath::Plain) return HarrisResponseSse2(img, x, y);
+#endif
+    (void)path;
+    return HarrisResponsePlain(img, x, y);
 }
 
 // The disc the orientation is measured over, as weights on rows of 32 pixels from 15 left of
@@ -237,7 +291,14 @@ Disc MakeDisc() {
 }
 
 // Direction from the point to the centroid of the disc's intensities, degrees in [0, 360).
-float CentroidAngle(const cv::Mat& img, int x, int y) {
+float AngleOfMoments(int m01, int m10) {
+    float a = static_cast<float>(std::atan2(double(m01), double(m10)) * 180.0 / CV_PI);
+    if (a < 0) a += 360.0f;
+    if (a >= 360.0f) a = 0;
+    return a;
+}
+
+float CentroidAnglePlain(const cv::Mat& img, int x, int y) {
     static const Disc disc = MakeDisc();
     const auto step = static_cast<std::ptrdiff_t>(img.step);
     const std::uint8_t* centre = img.ptr<std::uint8_t>(y) + x - kHalfPatch;
@@ -253,10 +314,67 @@ float CentroidAngle(const cv::Mat& img, int x, int y) {
         }
         m01 += v * sumDiff;
     }
-    float a = static_cast<float>(std::atan2(double(m01), double(m10)) * 180.0 / CV_PI);
-    if (a < 0) a += 360.0f;
-    if (a >= 360.0f) a = 0;
-    return a;
+    return AngleOfMoments(m01, m10);
+}
+
+#ifdef __SSE2__
+// The same moments, 8 pixels of 16 bits at a time; each row's weights times its distance
+// from the centre (at most 15) fold the row factor into the multiply-adds.
+float CentroidAngleSse2(const cv::Mat& img, int x, int y) {
+    struct RowWeights {
+        alignas(16) std::int16_t offset[kHalfPatch + 1][kDiscRow];
+        alignas(16) std::int16_t byRow[kHalfPatch + 1][kDiscRow];
+    };
+    static const RowWeights w = [] {
+        const Disc disc = MakeDisc();
+        RowWeights r{};
+        for (int v = 0; v <= kHalfPatch; ++v)
+            for (int k = 0; k < kDiscRow; ++k) {
+                r.offset[v][k] = disc.offset[v][k];
+                r.byRow[v][k] = static_cast<std::int16_t>(v * disc.inside[v][k]);
+            }
+        return r;
+    }();
+    const __m128i zero = _mm_setzero_si128();
+    const auto step = static_cast<std::ptrdiff_t>(img.step);
+    const std::uint8_t* centre = img.ptr<std::uint8_t>(y) + x - kHalfPatch;
+    auto load = [](const std::int16_t* p) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    __m128i m10 = zero, m01 = zero;
+    for (int half = 0; half < 2; ++half) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + 16 * half));
+        m10 = _mm_add_epi32(m10, _mm_madd_epi16(load(w.offset[0] + 16 * half),
+                                                 _mm_unpacklo_epi8(px, zero)));
+        m10 = _mm_add_epi32(m10, _mm_madd_epi16(load(w.offset[0] + 16 * half + 8),
+                                                 _mm_unpackhi_epi8(px, zero)));
+    }
+    for (int v = 1; v <= kHalfPatch; ++v) {
+        for (int half = 0; half < 2; ++half) {
+            const __m128i below =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + v * step + 16 * half));
+            const __m128i above =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre - v * step + 16 * half));
+            const __m128i bLo = _mm_unpacklo_epi8(below, zero), bHi = _mm_unpackhi_epi8(below, zero);
+            const __m128i aLo = _mm_unpacklo_epi8(above, zero), aHi = _mm_unpackhi_epi8(above, zero);
+            const std::int16_t* offset = w.offset[v] + 16 * half;
+            const std::int16_t* byRow = w.byRow[v] + 16 * half;
+            m10 = _mm_add_epi32(m10, _mm_madd_epi16(load(offset), _mm_add_epi16(bLo, aLo)));
+            m10 = _mm_add_epi32(m10, _mm_madd_epi16(load(offset + 8), _mm_add_epi16(bHi, aHi)));
+            m01 = _mm_add_epi32(m01, _mm_madd_epi16(load(byRow), _mm_sub_epi16(bLo, aLo)));
+            m01 = _mm_add_epi32(m01, _mm_madd_epi16(load(byRow + 8), _mm_sub_epi16(bHi, aHi)));
+        }
+    }
+    return AngleOfMoments(SumLanes(m01), SumLanes(m10));
+}
+#endif
+
+float CentroidAngle(const cv::Mat& img, int x, int y, SimdPath path) {
+#ifdef __SSE2__
+    if (path != SimdPath::Plain) return CentroidAngleSse2(img, x, y);
+#endif
+    (void)path;
+    return CentroidAnglePlain(img, x, y);
 }
 
 }  // namespace
@@ -321,8 +439,10 @@ void DetectFast(const cv::Mat& gray, int threshold, int border, std::vector<Fast
 FrameFeatures::FrameFeatures(const FrameFeatureSettings& settings)
     : settings_(settings),
       path_(FastestSimdPath()),
-      levelDescriptor_(cv::ORB::create(settings.features, settings.scaleFactor, 1, kPatchSize, 0,
-                                       2, cv::ORB::HARRIS_SCORE, kPatchSize,
+      // Our keypoints keep kPatchSize from the edges already; a smaller edge threshold lets
+      // ORB pad each level by just what its rotated pattern reaches, so it blurs less.
+      levelDescriptor_(cv::ORB::create(settings.features, settings.scaleFactor, 1, kHalfPatch,
+                                       0, 2, cv::ORB::HARRIS_SCORE, kPatchSize,
                                        settings.fastThreshold)) {}
 
 void FrameFeatures::DetectLevels(const cv::Mat& gray, const cv::Mat& mask) {
@@ -372,7 +492,7 @@ void FrameFeatures::DetectLevels(const cv::Mat& gray, const cv::Mat& mask) {
         kps.clear();
         for (const auto& c : corners_)
             kps.emplace_back(cv::Point2f(float(c.x), float(c.y)), float(kPatchSize), -1.0f,
-                             HarrisResponse(level, c.x, c.y), 0);
+                             HarrisResponse(level, c.x, c.y, path_), 0);
         auto byResponse = [](const cv::KeyPoint& a, const cv::KeyPoint& b) {
             if (a.response != b.response) return a.response > b.response;
             return a.pt.y != b.pt.y ? a.pt.y < b.pt.y : a.pt.x < b.pt.x;
@@ -382,7 +502,7 @@ void FrameFeatures::DetectLevels(const cv::Mat& gray, const cv::Mat& mask) {
                              kps.end(), byResponse);
             kps.resize(want);
         }
-        for (auto& kp : kps) kp.angle = CentroidAngle(level, int(kp.pt.x), int(kp.pt.y));
+        for (auto& kp : kps) kp.angle = CentroidAngle(level, int(kp.pt.x), int(kp.pt.y), path_);
     }
 }
 
