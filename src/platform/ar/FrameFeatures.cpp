@@ -412,27 +412,40 @@ void DetectFast(const cv::Mat& gray, int threshold, int border, std::vector<Fast
     cv::Mat& scores = scratch ? *scratch : local;
     scores.create(gray.size(), CV_8U);
     scores.setTo(0);
-    std::vector<int> xs(static_cast<std::size_t>(gray.cols));
-    for (int y = y0; y < y1; ++y) {
-        const int n = scoreRow(gray.ptr<std::uint8_t>(y), offsets, x0, x1, threshold,
-                               scores.ptr<std::uint8_t>(y), xs.data());
-        if (y < border || y >= gray.rows - border) continue;
-        for (int k = 0; k < n; ++k)
-            if (xs[k] >= border && xs[k] < gray.cols - border) out.push_back({xs[k], y, 0});
-    }
+    // A row's corners are suppressed as soon as the row below is scored, while the three rows
+    // are fresh in the cache and before the corners that lose are stored.
     const auto sstep = static_cast<std::ptrdiff_t>(scores.step);
     std::size_t kept = 0;
-    for (const auto& c : out) {
-        const std::uint8_t* p = scores.ptr<std::uint8_t>(c.y) + c.x;
-        const int s = *p;
-        // Ties go to the later pixel in raster order, so a flat plateau keeps one corner.
-        // Without branches: which corners survive is as good as random.
-        const bool keep = (s > p[-sstep - 1]) & (s > p[-sstep]) & (s > p[-sstep + 1]) &
-                          (s > p[-1]) & (s >= p[1]) & (s >= p[sstep - 1]) & (s >= p[sstep]) &
-                          (s >= p[sstep + 1]);
-        out[kept] = {c.x, c.y, s};
-        kept += keep;
+    auto suppress = [&](int y, const int* xs, int n) {
+        if (y < border || y >= gray.rows - border) return;
+        out.resize(kept + static_cast<std::size_t>(n));
+        const std::uint8_t* row = scores.ptr<std::uint8_t>(y);
+        for (int k = 0; k < n; ++k) {
+            const int x = xs[k];
+            const std::uint8_t* p = row + x;
+            const int s = *p;
+            // Ties go to the later pixel in raster order, so a flat plateau keeps one corner.
+            // Without branches: which corners survive is as good as random.
+            const bool keep = (s > p[-sstep - 1]) & (s > p[-sstep]) & (s > p[-sstep + 1]) &
+                              (s > p[-1]) & (s >= p[1]) & (s >= p[sstep - 1]) &
+                              (s >= p[sstep]) & (s >= p[sstep + 1]) & (x >= border) &
+                              (x < gray.cols - border);
+            out[kept] = {x, y, s};
+            kept += keep;
+        }
+    };
+    std::vector<int> xs(2 * static_cast<std::size_t>(gray.cols));  // this row's, the one above's
+    int* here = xs.data();
+    int* above = here + gray.cols;
+    int aboveCount = 0;
+    for (int y = y0; y < y1; ++y) {
+        const int n = scoreRow(gray.ptr<std::uint8_t>(y), offsets, x0, x1, threshold,
+                               scores.ptr<std::uint8_t>(y), here);
+        suppress(y - 1, above, aboveCount);
+        std::swap(here, above);
+        aboveCount = n;
     }
+    suppress(y1 - 1, above, aboveCount);  // the row below it is not scored: no corners there
     out.resize(kept);
 }
 
