@@ -134,5 +134,59 @@ TEST(FrameFeatures, OrbLikeKeypointsThatHonourTheMask) {
     for (auto& k : kps) EXPECT_FALSE(hidden.contains(cv::Point(cvRound(k.pt.x), cvRound(k.pt.y))));
 }
 
+// Each level is described on its own, yet the descriptors are those cv::ORB gives for the same
+// keypoints on its own pyramid: both pyramids hold the same level images.
+TEST(FrameFeatures, DescriptorsAreOrbsForTheSameKeypoints) {
+    const cv::Mat frame = TestImages()[0];
+    FrameFeatures features;
+    std::vector<cv::KeyPoint> kps, detected;
+    cv::Mat desc;
+    features.DetectAndCompute(frame, cv::Mat(), kps, desc);
+    features.Detect(frame, cv::Mat(), detected);
+    ASSERT_EQ(kps.size(), detected.size());
+    for (std::size_t k = 0; k < kps.size(); ++k)
+        EXPECT_TRUE(kps[k].pt == detected[k].pt && kps[k].octave == detected[k].octave &&
+                    kps[k].angle == detected[k].angle);
+    cv::Mat theirs;
+    cv::ORB::create(700, 1.3f, 3, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12)
+        ->detectAndCompute(frame, cv::noArray(), detected, theirs, true);
+    ASSERT_EQ(detected.size(), kps.size());
+    ASSERT_EQ(theirs.rows, desc.rows);
+    EXPECT_EQ(cv::norm(desc, theirs, cv::NORM_HAMMING), 0);
+}
+
+// The corner measure and the angle have vector paths too: every path gives the same keypoints,
+// also on black-and-white noise, whose gradients are the largest there are.
+TEST(FrameFeatures, EveryPathGivesTheSameKeypoints) {
+    cv::Mat noise(251, 333, CV_8U);
+    cv::RNG rng(11);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 2);
+    noise *= 255;
+    for (const cv::Mat& image : {TestImages()[0], noise}) {
+        std::vector<cv::KeyPoint> expected;
+        cv::Mat expectedDesc;
+        for (SimdPath path : {SimdPath::Plain, SimdPath::Sse2, SimdPath::Avx2}) {
+            FrameFeatures features;
+            features.SetPath(path);
+            std::vector<cv::KeyPoint> kps;
+            cv::Mat desc;
+            features.DetectAndCompute(image, cv::Mat(), kps, desc);
+            if (path == SimdPath::Plain) {
+                ASSERT_GT(kps.size(), 100u);
+                expected = kps;
+                expectedDesc = desc;
+                continue;
+            }
+            ASSERT_EQ(kps.size(), expected.size());
+            for (std::size_t k = 0; k < kps.size(); ++k)
+                EXPECT_TRUE(kps[k].pt == expected[k].pt && kps[k].octave == expected[k].octave &&
+                            kps[k].response == expected[k].response &&
+                            kps[k].angle == expected[k].angle)
+                    << k;
+            EXPECT_EQ(cv::norm(desc, expectedDesc, cv::NORM_HAMMING), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zv

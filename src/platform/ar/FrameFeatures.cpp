@@ -8,6 +8,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zv {
 namespace {
 
@@ -179,12 +183,24 @@ std::vector<int> FeaturesPerLevel(const FrameFeatureSettings& s) {
     return n;
 }
 
-// Harris corner measure over a 7x7 block of Sobel gradients. Rows of 8 with the last column
-// weighted 0: fixed-length loops the compiler turns into vector code.
-float HarrisResponse(const cv::Mat& img, int x, int y) {
+double LevelScale(float scaleFactor, std::size_t level) {
+    return std::pow(double(scaleFactor), double(level));
+}
+
+// Harris corner measure over a 7x7 block of Sobel gradients, from the sums of the gradients'
+// squares and product (at most 49 * 1020^2: they fit in 32 bits).
+float HarrisFromSums(int a, int b, int c) {
+    const double scale = 1.0 / (4.0 * 49.0 * 255.0);  // keeps the figures small
+    const double da = a * scale * scale, db = b * scale * scale, dc = c * scale * scale;
+    return static_cast<float>(da * db - dc * dc - 0.04 * (da + db) * (da + db));
+}
+
+// Rows of 8 with the last column weighted 0: fixed-length loops the compiler turns into
+// vector code.
+float HarrisResponsePlain(const cv::Mat& img, int x, int y) {
     constexpr int kRadius = 3, kRow = 8;
     const auto step = static_cast<std::ptrdiff_t>(img.step);
-    int a = 0, b = 0, c = 0;  // at most 49 * 1020^2: fits
+    int a = 0, b = 0, c = 0;
     for (int v = -kRadius; v <= kRadius; ++v) {
         const std::uint8_t* q = img.ptr<std::uint8_t>(y + v) + x - kRadius;
         std::int16_t ix[kRow], iy[kRow];  // |gradient| <= 1020; the products are summed in 32 bits
@@ -197,9 +213,51 @@ float HarrisResponse(const cv::Mat& img, int x, int y) {
         ix[kRow - 1] = iy[kRow - 1] = 0;
         for (int u = 0; u < kRow; ++u) a += ix[u] * ix[u], b += iy[u] * iy[u], c += ix[u] * iy[u];
     }
-    const double scale = 1.0 / (4.0 * 49.0 * 255.0);  // keeps the figures small
-    const double da = a * scale * scale, db = b * scale * scale, dc = c * scale * scale;
-    return static_cast<float>(da * db - dc * dc - 0.04 * (da + db) * (da + db));
+    return HarrisFromSums(a, b, c);
+}
+
+#ifdef __SSE2__
+int SumLanes(__m128i v) {  // of four 32-bit lanes
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(v);
+}
+
+// The same sums with the Sobel filter split by rows: each of the 9 rows gives its horizontal
+// difference and its [1 2 1] smoothing once, as 8 columns of 16 bits, and pairs of products
+// are summed straight into 32 bits.
+float HarrisResponseSse2(const cv::Mat& img, int x, int y) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i diff[9], smooth[9];
+    for (int r = 0; r < 9; ++r) {
+        const std::uint8_t* q = img.ptr<std::uint8_t>(y - 4 + r) + x - 4;
+        const __m128i left = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+        const __m128i mid = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 1)), zero);
+        const __m128i right = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 2)), zero);
+        diff[r] = _mm_sub_epi16(right, left);
+        smooth[r] = _mm_add_epi16(_mm_add_epi16(left, right), _mm_add_epi16(mid, mid));
+    }
+    const __m128i keep = _mm_set_epi16(0, -1, -1, -1, -1, -1, -1, -1);  // 7 columns of 8
+    __m128i a = zero, b = zero, c = zero;
+    for (int r = 1; r < 8; ++r) {
+        const __m128i ix = _mm_and_si128(
+            _mm_add_epi16(_mm_add_epi16(diff[r - 1], diff[r + 1]), _mm_add_epi16(diff[r], diff[r])),
+            keep);
+        const __m128i iy = _mm_and_si128(_mm_sub_epi16(smooth[r + 1], smooth[r - 1]), keep);
+        a = _mm_add_epi32(a, _mm_madd_epi16(ix, ix));
+        b = _mm_add_epi32(b, _mm_madd_epi16(iy, iy));
+        c = _mm_add_epi32(c, _mm_madd_epi16(ix, iy));
+    }
+    return HarrisFromSums(SumLanes(a), SumLanes(b), SumLanes(c));
+}
+#endif
+
+float HarrisResponse(const cv::Mat& img, int x, int y, SimdPath path) {
+#ifdef __SSE2__
+    if (path != SimdPath::Plain) return HarrisResponseSse2(img, x, y);
+#endif
+    (void)path;
+    return HarrisResponsePlain(img, x, y);
 }
 
 // The disc the orientation is measured over, as weights on rows of 32 pixels from 15 left of
@@ -233,7 +291,14 @@ Disc MakeDisc() {
 }
 
 // Direction from the point to the centroid of the disc's intensities, degrees in [0, 360).
-float CentroidAngle(const cv::Mat& img, int x, int y) {
+float AngleOfMoments(int m01, int m10) {
+    float a = static_cast<float>(std::atan2(double(m01), double(m10)) * 180.0 / CV_PI);
+    if (a < 0) a += 360.0f;
+    if (a >= 360.0f) a = 0;
+    return a;
+}
+
+float CentroidAnglePlain(const cv::Mat& img, int x, int y) {
     static const Disc disc = MakeDisc();
     const auto step = static_cast<std::ptrdiff_t>(img.step);
     const std::uint8_t* centre = img.ptr<std::uint8_t>(y) + x - kHalfPatch;
@@ -249,10 +314,67 @@ float CentroidAngle(const cv::Mat& img, int x, int y) {
         }
         m01 += v * sumDiff;
     }
-    float a = static_cast<float>(std::atan2(double(m01), double(m10)) * 180.0 / CV_PI);
-    if (a < 0) a += 360.0f;
-    if (a >= 360.0f) a = 0;
-    return a;
+    return AngleOfMoments(m01, m10);
+}
+
+#ifdef __SSE2__
+// The same moments, 8 pixels of 16 bits at a time; each row's weights times its distance
+// from the centre (at most 15) fold the row factor into the multiply-adds.
+float CentroidAngleSse2(const cv::Mat& img, int x, int y) {
+    struct RowWeights {
+        alignas(16) std::int16_t offset[kHalfPatch + 1][kDiscRow];
+        alignas(16) std::int16_t byRow[kHalfPatch + 1][kDiscRow];
+    };
+    static const RowWeights w = [] {
+        const Disc disc = MakeDisc();
+        RowWeights r{};
+        for (int v = 0; v <= kHalfPatch; ++v)
+            for (int k = 0; k < kDiscRow; ++k) {
+                r.offset[v][k] = disc.offset[v][k];
+                r.byRow[v][k] = static_cast<std::int16_t>(v * disc.inside[v][k]);
+            }
+        return r;
+    }();
+    const __m128i zero = _mm_setzero_si128();
+    const auto step = static_cast<std::ptrdiff_t>(img.step);
+    const std::uint8_t* centre = img.ptr<std::uint8_t>(y) + x - kHalfPatch;
+    auto load = [](const std::int16_t* p) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    __m128i m10 = zero, m01 = zero;
+    for (int half = 0; half < 2; ++half) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + 16 * half));
+        m10 = _mm_add_epi32(m10, _mm_madd_epi16(load(w.offset[0] + 16 * half),
+                                                 _mm_unpacklo_epi8(px, zero)));
+        m10 = _mm_add_epi32(m10, _mm_madd_epi16(load(w.offset[0] + 16 * half + 8),
+                                                 _mm_unpackhi_epi8(px, zero)));
+    }
+    for (int v = 1; v <= kHalfPatch; ++v) {
+        for (int half = 0; half < 2; ++half) {
+            const __m128i below =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + v * step + 16 * half));
+            const __m128i above =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre - v * step + 16 * half));
+            const __m128i bLo = _mm_unpacklo_epi8(below, zero), bHi = _mm_unpackhi_epi8(below, zero);
+            const __m128i aLo = _mm_unpacklo_epi8(above, zero), aHi = _mm_unpackhi_epi8(above, zero);
+            const std::int16_t* offset = w.offset[v] + 16 * half;
+            const std::int16_t* byRow = w.byRow[v] + 16 * half;
+            m10 = _mm_add_epi32(m10, _mm_madd_epi16(load(offset), _mm_add_epi16(bLo, aLo)));
+            m10 = _mm_add_epi32(m10, _mm_madd_epi16(load(offset + 8), _mm_add_epi16(bHi, aHi)));
+            m01 = _mm_add_epi32(m01, _mm_madd_epi16(load(byRow), _mm_sub_epi16(bLo, aLo)));
+            m01 = _mm_add_epi32(m01, _mm_madd_epi16(load(byRow + 8), _mm_sub_epi16(bHi, aHi)));
+        }
+    }
+    return AngleOfMoments(SumLanes(m01), SumLanes(m10));
+}
+#endif
+
+float CentroidAngle(const cv::Mat& img, int x, int y, SimdPath path) {
+#ifdef __SSE2__
+    if (path != SimdPath::Plain) return CentroidAngleSse2(img, x, y);
+#endif
+    (void)path;
+    return CentroidAnglePlain(img, x, y);
 }
 
 }  // namespace
@@ -290,56 +412,73 @@ void DetectFast(const cv::Mat& gray, int threshold, int border, std::vector<Fast
     cv::Mat& scores = scratch ? *scratch : local;
     scores.create(gray.size(), CV_8U);
     scores.setTo(0);
-    std::vector<int> xs(static_cast<std::size_t>(gray.cols));
-    for (int y = y0; y < y1; ++y) {
-        const int n = scoreRow(gray.ptr<std::uint8_t>(y), offsets, x0, x1, threshold,
-                               scores.ptr<std::uint8_t>(y), xs.data());
-        if (y < border || y >= gray.rows - border) continue;
-        for (int k = 0; k < n; ++k)
-            if (xs[k] >= border && xs[k] < gray.cols - border) out.push_back({xs[k], y, 0});
-    }
+    // A row's corners are suppressed as soon as the row below is scored, while the three rows
+    // are fresh in the cache and before the corners that lose are stored.
     const auto sstep = static_cast<std::ptrdiff_t>(scores.step);
     std::size_t kept = 0;
-    for (const auto& c : out) {
-        const std::uint8_t* p = scores.ptr<std::uint8_t>(c.y) + c.x;
-        const int s = *p;
-        // Ties go to the later pixel in raster order, so a flat plateau keeps one corner.
-        // Without branches: which corners survive is as good as random.
-        const bool keep = (s > p[-sstep - 1]) & (s > p[-sstep]) & (s > p[-sstep + 1]) &
-                          (s > p[-1]) & (s >= p[1]) & (s >= p[sstep - 1]) & (s >= p[sstep]) &
-                          (s >= p[sstep + 1]);
-        out[kept] = {c.x, c.y, s};
-        kept += keep;
+    auto suppress = [&](int y, const int* xs, int n) {
+        if (y < border || y >= gray.rows - border) return;
+        out.resize(kept + static_cast<std::size_t>(n));
+        const std::uint8_t* row = scores.ptr<std::uint8_t>(y);
+        for (int k = 0; k < n; ++k) {
+            const int x = xs[k];
+            const std::uint8_t* p = row + x;
+            const int s = *p;
+            // Ties go to the later pixel in raster order, so a flat plateau keeps one corner.
+            // Without branches: which corners survive is as good as random.
+            const bool keep = (s > p[-sstep - 1]) & (s > p[-sstep]) & (s > p[-sstep + 1]) &
+                              (s > p[-1]) & (s >= p[1]) & (s >= p[sstep - 1]) &
+                              (s >= p[sstep]) & (s >= p[sstep + 1]) & (x >= border) &
+                              (x < gray.cols - border);
+            out[kept] = {x, y, s};
+            kept += keep;
+        }
+    };
+    std::vector<int> xs(2 * static_cast<std::size_t>(gray.cols));  // this row's, the one above's
+    int* here = xs.data();
+    int* above = here + gray.cols;
+    int aboveCount = 0;
+    for (int y = y0; y < y1; ++y) {
+        const int n = scoreRow(gray.ptr<std::uint8_t>(y), offsets, x0, x1, threshold,
+                               scores.ptr<std::uint8_t>(y), here);
+        suppress(y - 1, above, aboveCount);
+        std::swap(here, above);
+        aboveCount = n;
     }
+    suppress(y1 - 1, above, aboveCount);  // the row below it is not scored: no corners there
     out.resize(kept);
 }
 
 FrameFeatures::FrameFeatures(const FrameFeatureSettings& settings)
     : settings_(settings),
       path_(FastestSimdPath()),
-      descriptor_(cv::ORB::create(settings.features, settings.scaleFactor, settings.levels,
-                                  kPatchSize, 0, 2, cv::ORB::HARRIS_SCORE, kPatchSize,
-                                  settings.fastThreshold)) {}
+      // Our keypoints keep kPatchSize from the edges already; a smaller edge threshold lets
+      // ORB pad each level by just what its rotated pattern reaches, so it blurs less.
+      levelDescriptor_(cv::ORB::create(settings.features, settings.scaleFactor, 1, kHalfPatch,
+                                       0, 2, cv::ORB::HARRIS_SCORE, kPatchSize,
+                                       settings.fastThreshold)) {}
 
-void FrameFeatures::Detect(const cv::Mat& gray, const cv::Mat& mask,
-                           std::vector<cv::KeyPoint>& keypoints) {
+void FrameFeatures::DetectLevels(const cv::Mat& gray, const cv::Mat& mask) {
     CV_Assert(gray.type() == CV_8UC1);
     CV_Assert(mask.empty() || (mask.type() == CV_8UC1 && mask.size() == gray.size()));
-    keypoints.clear();
     const auto perLevel = FeaturesPerLevel(settings_);
     pyramid_.resize(perLevel.size());
+    levelKeypoints_.resize(perLevel.size());
     for (std::size_t l = 0; l < pyramid_.size(); ++l) {
-        const double scale = std::pow(double(settings_.scaleFactor), double(l));
+        const double scale = LevelScale(settings_.scaleFactor, l);
         cv::Mat& level = pyramid_[l];
         if (l == 0) {
             level = gray;
         } else {
-            const cv::Size size(cvRound(gray.cols / scale), cvRound(gray.rows / scale));
+            // Sizes and interpolation as cv::ORB's own pyramid: the same level images.
+            const float orbScale = static_cast<float>(scale);
+            const cv::Size size(cvRound(gray.cols / orbScale), cvRound(gray.rows / orbScale));
             if (size.width <= 2 * kPatchSize || size.height <= 2 * kPatchSize) {
                 pyramid_.resize(l);
+                levelKeypoints_.resize(l);
                 break;
             }
-            cv::resize(pyramid_[l - 1], level, size, 0, 0, cv::INTER_LINEAR);
+            cv::resize(pyramid_[l - 1], level, size, 0, 0, cv::INTER_LINEAR_EXACT);
         }
         DetectFast(level, settings_.fastThreshold, kPatchSize, corners_, path_, &scores_);
         if (!mask.empty()) {
@@ -362,34 +501,68 @@ void FrameFeatures::Detect(const cv::Mat& gray, const cv::Mat& mask,
                              byScore);
             corners_.resize(2 * want);
         }
-        const std::size_t first = keypoints.size();
-        const float size = static_cast<float>(kPatchSize * scale);
+        auto& kps = levelKeypoints_[l];
+        kps.clear();
         for (const auto& c : corners_)
-            keypoints.emplace_back(cv::Point2f(float(c.x), float(c.y)), size, -1.0f,
-                                   HarrisResponse(level, c.x, c.y), static_cast<int>(l));
+            kps.emplace_back(cv::Point2f(float(c.x), float(c.y)), float(kPatchSize), -1.0f,
+                             HarrisResponse(level, c.x, c.y, path_), 0);
         auto byResponse = [](const cv::KeyPoint& a, const cv::KeyPoint& b) {
             if (a.response != b.response) return a.response > b.response;
             return a.pt.y != b.pt.y ? a.pt.y < b.pt.y : a.pt.x < b.pt.x;
         };
-        if (keypoints.size() - first > want) {
-            std::nth_element(keypoints.begin() + static_cast<std::ptrdiff_t>(first),
-                             keypoints.begin() + static_cast<std::ptrdiff_t>(first + want),
-                             keypoints.end(), byResponse);
-            keypoints.resize(first + want);
+        if (kps.size() > want) {
+            std::nth_element(kps.begin(), kps.begin() + static_cast<std::ptrdiff_t>(want),
+                             kps.end(), byResponse);
+            kps.resize(want);
         }
-        for (std::size_t k = first; k < keypoints.size(); ++k) {
-            auto& kp = keypoints[k];
-            kp.angle = CentroidAngle(level, int(kp.pt.x), int(kp.pt.y));
-            kp.pt *= static_cast<float>(scale);
-        }
+        for (auto& kp : kps) kp.angle = CentroidAngle(level, int(kp.pt.x), int(kp.pt.y), path_);
     }
+}
+
+void FrameFeatures::AppendInImagePixels(std::size_t l, std::vector<cv::KeyPoint>& keypoints) const {
+    const auto scale = static_cast<float>(LevelScale(settings_.scaleFactor, l));
+    for (cv::KeyPoint kp : levelKeypoints_[l]) {
+        kp.pt *= scale;
+        kp.size = kPatchSize * scale;
+        kp.octave = static_cast<int>(l);
+        keypoints.push_back(kp);
+    }
+}
+
+void FrameFeatures::Detect(const cv::Mat& gray, const cv::Mat& mask,
+                           std::vector<cv::KeyPoint>& keypoints) {
+    DetectLevels(gray, mask);
+    keypoints.clear();
+    for (std::size_t l = 0; l < levelKeypoints_.size(); ++l) AppendInImagePixels(l, keypoints);
 }
 
 void FrameFeatures::DetectAndCompute(const cv::Mat& gray, const cv::Mat& mask,
                                      std::vector<cv::KeyPoint>& keypoints,
                                      cv::Mat& descriptors) {
-    Detect(gray, mask, keypoints);
-    descriptor_->detectAndCompute(gray, cv::noArray(), keypoints, descriptors, true);
+    DetectLevels(gray, mask);
+    keypoints.clear();
+    levelDescriptors_.resize(levelKeypoints_.size());
+    int rows = 0;
+    for (std::size_t l = 0; l < levelKeypoints_.size(); ++l) {
+        if (levelKeypoints_[l].empty()) {
+            levelDescriptors_[l].release();
+            continue;
+        }
+        // A one-level ORB blurs and describes this level alone, as cv::ORB does each of its
+        // own levels; keypoints it drops drop out of levelKeypoints_ with their rows.
+        levelDescriptor_->detectAndCompute(pyramid_[l], cv::noArray(), levelKeypoints_[l],
+                                           levelDescriptors_[l], true);
+        CV_Assert(levelDescriptors_[l].rows == static_cast<int>(levelKeypoints_[l].size()));
+        rows += levelDescriptors_[l].rows;
+        AppendInImagePixels(l, keypoints);
+    }
+    descriptors.create(rows, 32, CV_8U);
+    int row = 0;
+    for (const auto& d : levelDescriptors_) {
+        if (d.empty()) continue;
+        d.copyTo(descriptors.rowRange(row, row + d.rows));
+        row += d.rows;
+    }
 }
 
 }  // namespace zv

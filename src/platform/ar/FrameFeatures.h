@@ -2,7 +2,9 @@
 // The tracker's feature extraction: FAST-9 corners on an image pyramid, the best of them by a
 // Harris response, oriented by their intensity centroid, described by OpenCV's ORB descriptor.
 // Keypoints carry octave, size and angle the way cv::ORB sets them, so they match the card
-// database's (made by cv::ORB at build time).
+// database's (made by cv::ORB at build time). The pyramid is built as cv::ORB builds its own
+// (each level resized from the one before, INTER_LINEAR_EXACT), and each level is described
+// on its own, so the descriptors are those cv::ORB gives for the same keypoints.
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -46,10 +48,17 @@ class FrameFeatures {
     void SetPath(SimdPath path) { path_ = path; }
 
   private:
+    // Fills pyramid_ and levelKeypoints_ (in the level's pixels, octave 0).
+    void DetectLevels(const cv::Mat& gray, const cv::Mat& mask);
+    // Appends level l's keypoints in image pixels, with the level as octave.
+    void AppendInImagePixels(std::size_t l, std::vector<cv::KeyPoint>& keypoints) const;
+
     FrameFeatureSettings settings_;
     SimdPath path_;
-    cv::Ptr<cv::ORB> descriptor_;
+    cv::Ptr<cv::ORB> levelDescriptor_;  // one level: blurs and describes just the image given
     std::vector<cv::Mat> pyramid_;
+    std::vector<std::vector<cv::KeyPoint>> levelKeypoints_;
+    std::vector<cv::Mat> levelDescriptors_;
     std::vector<FastCorner> corners_;
     cv::Mat scores_;
 };
