@@ -33,7 +33,7 @@ struct TrackerSettings {
     int hashTables = 10;  // descriptor index tables (1..20); read when the tracker is made
     float ratio = 0.8f;   // nearest / second-nearest descriptor distance
     int maxDescriptorDistance = 70;
-    double firstRoundShare = 0.3;  // of the features, strongest first, matched before the rest
+    double firstRoundShare = 0.25;  // of the features, strongest first, matched before the rest
     int minMatches = 6;           // a candidate card needs this many matches...
     int minInliers = 6;           // ...and first inliers
     int minVerifiedInliers = 20;  // after matching near the predicted places; below: not a card
