@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zivrel: cannot open log file %s\n", opts->logFile.c_str());
         return 2;
     }
+#ifndef ZV_SANITIZED  // the sanitizers report crashes themselves, better
+    zv::Log::InstallCrashHandler();
+#endif
     std::string tourScript;
     if (opts->tour) {
         // The tour shows a first run, so it keeps its own data and settings beside its pictures.

@@ -246,8 +246,11 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
     for (auto& s : segments) {
         soak.Run(s, seed);
         const std::string& name = s.name;
-        EXPECT_EQ(s.exitCode, 0) << name << " run failed; its log ends with "
-                                 << (s.log.empty() ? "nothing" : s.log.back());
+        std::string tail;  // a crash leaves its backtrace at the end of the log
+        for (std::size_t k = s.log.size() > 40 ? s.log.size() - 40 : 0; k < s.log.size(); ++k)
+            tail += "\n  " + s.log[k];
+        EXPECT_EQ(s.exitCode, 0) << name << " run failed; its log ends with"
+                                 << (s.log.empty() ? std::string(" nothing") : tail);
         ASSERT_FALSE(s.samples.empty()) << name;
         const double ran = Get(s.samples.back(), "time") - Get(s.samples.front(), "time");
         EXPECT_GE(ran, s.seconds - 1.0) << name << " stopped early";

@@ -1,8 +1,14 @@
 #include "platform/base/Log.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
+
+#include <execinfo.h>
+#include <unistd.h>
 
 namespace zv {
 namespace {
@@ -17,6 +23,42 @@ struct LogState {
     std::map<int, Log::Listener> listeners;
     static constexpr std::size_t kMaxHistory = 5000;
 };
+
+// The log file's descriptor, for the crash handler, which may not take the mutex.
+std::atomic<int> g_logFd{-1};
+
+void WriteAll(int fd, const char* text) {
+    if (fd < 0) return;
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(fd, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+extern "C" void OnFatalSignal(int sig) {
+    // Only async-signal-safe calls from here on (backtrace is primed at install).
+    char head[64] = "error: fatal signal ";
+    char num[8];
+    int n = sig, k = 0;
+    do num[k++] = static_cast<char>('0' + n % 10), n /= 10;
+    while (n > 0 && k < 7);
+    std::size_t at = std::strlen(head);
+    while (k > 0) head[at++] = num[--k];
+    head[at++] = '\n';
+    head[at] = '\0';
+    void* frames[64];
+    const int depth = ::backtrace(frames, 64);
+    for (int fd : {STDERR_FILENO, g_logFd.load()}) {
+        if (fd < 0) continue;
+        WriteAll(fd, head);
+        ::backtrace_symbols_fd(frames, depth, fd);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 
 LogState& State() {
     static LogState* state = new LogState();  // never destroyed: logging works during exit
@@ -79,12 +121,20 @@ bool Log::OpenFile(const std::string& path) {
     std::lock_guard lock(s.mutex);
     if (s.file) std::fclose(s.file);
     s.file = std::fopen(path.c_str(), "a");
+    g_logFd = s.file ? fileno(s.file) : -1;
     return s.file != nullptr;
+}
+
+void Log::InstallCrashHandler() {
+    void* prime[1];
+    (void)::backtrace(prime, 1);  // loads what backtrace needs now, not inside the handler
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
 }
 
 void Log::CloseFile() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
+    g_logFd = -1;
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
 }

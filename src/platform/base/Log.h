@@ -28,6 +28,9 @@ class Log {
     // Sinks. stderr is on by default; tests usually turn it off.
     static void SetStderr(bool on);
     static bool OpenFile(const std::string& path);
+    // On a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), writes the signal and a backtrace
+    // to stderr and the log file, then lets the signal end the process as it would have.
+    static void InstallCrashHandler();
     static void CloseFile();
 
     // History of recent lines (all levels), oldest first.
