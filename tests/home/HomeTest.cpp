@@ -257,8 +257,10 @@ TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
     EXPECT_FALSE(Active("Canvas/Panel_Settings/panelError"));
     // Offline with no stored pack: the confirmation ends on the no-connection panel.
     zv::SetForceOffline(true);
+    // The connection test answers from a worker: under a sanitizer it may take a few frames.
     ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 4\n"
-                     "call GUIManager.isDownloadingStart true\nwait 0.5\n"),
+                     "call GUIManager.isDownloadingStart true\n"
+                     "wait-until active Canvas/Panel_Settings/panelError 10\n"),
               0);
     EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
     EXPECT_TRUE(Active("Canvas/Panel_Settings/panelError"));
