@@ -257,11 +257,14 @@ TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
     EXPECT_FALSE(Active("Canvas/Panel_Settings/panelError"));
     // Offline with no stored pack: the confirmation ends on the no-connection panel.
     zv::SetForceOffline(true);
-    // The connection test answers from a worker: under a sanitizer it may take a few frames.
     ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 4\n"
-                     "call GUIManager.isDownloadingStart true\n"
-                     "wait-until active Canvas/Panel_Settings/panelError 10\n"),
+                     "call GUIManager.isDownloadingStart true\nwait 0.5\n"),
               0);
+    // The connection test answers from a worker: under a sanitizer it may take longer.
+    for (int i = 0; i < 100 && !(zv::Log::Contains("No Intrnet") &&
+                                 Active("Canvas/Panel_Settings/panelError"));
+         ++i)
+        ASSERT_EQ(Script("wait 0.1\n"), 0);
     EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
     EXPECT_TRUE(Active("Canvas/Panel_Settings/panelError"));
     zv::SetForceOffline(false);
