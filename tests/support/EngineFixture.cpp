@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -7,6 +8,29 @@
 #include "platform/base/Paths.h"
 #include "platform/core/Prefs.h"
 #include "platform/scene/SceneManager.h"
+
+namespace {
+
+// A failed test shows the app's last log lines: a script's own error ("script:3: timed out ...")
+// and what led to it, which the assertion alone does not tell.
+class RecentLogOnFailure : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        if (!info.result() || !info.result()->Failed()) return;
+        auto lines = zv::Log::Recent(30);
+        if (lines.empty()) return;
+        std::printf("--- last %zu log lines of %s.%s\n", lines.size(), info.test_suite_name(),
+                    info.name());
+        for (auto& l : lines) std::printf("  %s\n", l.text.c_str());
+        std::fflush(stdout);
+    }
+};
+
+const bool kListenerAdded = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RecentLogOnFailure);
+    return true;
+}();
+
+}  // namespace
 
 std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;
