@@ -9,6 +9,7 @@
 #include "ArTestSupport.h"
 #include "platform/ar/CardDatabase.h"
 #include "platform/ar/FrameFeatures.h"
+#include "platform/ar/ImageShrink.h"
 #include "platform/ar/VirtualCamera.h"
 
 namespace zv {
@@ -89,6 +90,36 @@ TEST(FastCorners, AgreeWithOpenCv) {
     }
 }
 
+// The pyramid's shrink: every path the same pixels, within one grey level of OpenCV's exact
+// bilinear resize; sizes that leave no full vector block, odd factors and no change at all.
+TEST(ImageShrink, PathsAgreeAndFollowOpenCvsBilinear) {
+    cv::Mat noise(123, 171, CV_8U);
+    cv::RNG rng(5);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat smooth;
+    cv::GaussianBlur(noise, smooth, cv::Size(5, 5), 1.5);
+    const cv::Mat frame = TestImages()[0];
+    struct Case {
+        cv::Mat src;
+        cv::Size size;
+        int maxOff;  // grey levels from OpenCV's; noise straight from the generator is steep
+    };
+    const Case cases[] = {{frame, {492, 369}, 1}, {frame, {379, 284}, 1}, {smooth, {131, 95}, 1},
+                          {smooth, {9, 7}, 1},    {noise, {100, 80}, 2},  {smooth, {171, 123}, 0},
+                          {smooth, {1, 1}, 1}};
+    for (const Case& c : cases) {
+        cv::Mat plain, sse2, avx2, theirs;
+        ShrinkBilinear(c.src, plain, c.size, SimdPath::Plain);
+        ShrinkBilinear(c.src, sse2, c.size, SimdPath::Sse2);
+        ShrinkBilinear(c.src, avx2, c.size, SimdPath::Avx2);  // Sse2 without AVX2
+        ASSERT_EQ(plain.size(), c.size);
+        EXPECT_EQ(cv::norm(plain, sse2, cv::NORM_INF), 0) << c.size;
+        EXPECT_EQ(cv::norm(plain, avx2, cv::NORM_INF), 0) << c.size;
+        cv::resize(c.src, theirs, c.size, 0, 0, cv::INTER_LINEAR_EXACT);
+        EXPECT_LE(cv::norm(plain, theirs, cv::NORM_INF), c.maxOff) << c.size;
+    }
+}
+
 // Keypoints as cv::ORB makes them: its split over the levels, octave and size per level,
 // an angle, a descriptor each, none where the mask is zero.
 TEST(FrameFeatures, OrbLikeKeypointsThatHonourTheMask) {
@@ -134,8 +165,9 @@ TEST(FrameFeatures, OrbLikeKeypointsThatHonourTheMask) {
     for (auto& k : kps) EXPECT_FALSE(hidden.contains(cv::Point(cvRound(k.pt.x), cvRound(k.pt.y))));
 }
 
-// Each level is described on its own, yet the descriptors are those cv::ORB gives for the same
-// keypoints on its own pyramid: both pyramids hold the same level images.
+// Each level is described on its own, yet the descriptors are nearly those cv::ORB gives for
+// the same keypoints on its own pyramid: the first level is the same image, the others differ
+// from cv::ORB's by a rounding now and then.
 TEST(FrameFeatures, DescriptorsAreOrbsForTheSameKeypoints) {
     const cv::Mat frame = TestImages()[0];
     FrameFeatures features;
@@ -152,7 +184,19 @@ TEST(FrameFeatures, DescriptorsAreOrbsForTheSameKeypoints) {
         ->detectAndCompute(frame, cv::noArray(), detected, theirs, true);
     ASSERT_EQ(detected.size(), kps.size());
     ASSERT_EQ(theirs.rows, desc.rows);
-    EXPECT_EQ(cv::norm(desc, theirs, cv::NORM_HAMMING), 0);
+    double shrunkBits = 0;
+    int shrunk = 0;
+    for (int r = 0; r < desc.rows; ++r) {
+        const double bits = cv::norm(desc.row(r), theirs.row(r), cv::NORM_HAMMING);
+        if (kps[std::size_t(r)].octave == 0) {
+            EXPECT_EQ(bits, 0) << r;
+        } else {
+            shrunkBits += bits;
+            ++shrunk;
+        }
+    }
+    ASSERT_GT(shrunk, 100);
+    EXPECT_LT(shrunkBits / shrunk, 2.0);  // of 256
 }
 
 // The corner measure and the angle have vector paths too: every path gives the same keypoints,

@@ -8,6 +8,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/ar/ImageShrink.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -470,7 +472,8 @@ void FrameFeatures::DetectLevels(const cv::Mat& gray, const cv::Mat& mask) {
         if (l == 0) {
             level = gray;
         } else {
-            // Sizes and interpolation as cv::ORB's own pyramid: the same level images.
+            // Sizes and sampling as cv::ORB's own pyramid: level images within a grey level of
+            // its own.
             const float orbScale = static_cast<float>(scale);
             const cv::Size size(cvRound(gray.cols / orbScale), cvRound(gray.rows / orbScale));
             if (size.width <= 2 * kPatchSize || size.height <= 2 * kPatchSize) {
@@ -478,7 +481,7 @@ void FrameFeatures::DetectLevels(const cv::Mat& gray, const cv::Mat& mask) {
                 levelKeypoints_.resize(l);
                 break;
             }
-            cv::resize(pyramid_[l - 1], level, size, 0, 0, cv::INTER_LINEAR_EXACT);
+            ShrinkBilinear(pyramid_[l - 1], level, size, path_);
         }
         DetectFast(level, settings_.fastThreshold, kPatchSize, corners_, path_, &scores_);
         if (!mask.empty()) {

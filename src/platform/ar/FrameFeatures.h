@@ -3,8 +3,9 @@
 // Harris response, oriented by their intensity centroid, described by OpenCV's ORB descriptor.
 // Keypoints carry octave, size and angle the way cv::ORB sets them, so they match the card
 // database's (made by cv::ORB at build time). The pyramid is built as cv::ORB builds its own
-// (each level resized from the one before, INTER_LINEAR_EXACT), and each level is described
-// on its own, so the descriptors are those cv::ORB gives for the same keypoints.
+// (each level shrunk from the one before, bilinear, within a grey level of cv::ORB's levels),
+// and each level is described on its own, so the descriptors are nearly those cv::ORB gives
+// for the same keypoints.
 #include <vector>
 
 #include <opencv2/core.hpp>
