@@ -105,8 +105,8 @@ class Soak {
                     // so that the next change finds the settings button.
                     out << "call GUIManager.BtnAction btnSetting\nselect " << set
                         << "LanguageDropdown " << (i + 1) % 6 << "\nwait 0.5\ntap " << set
-                        << "dialogBox/btnYes\nwait 6.5\nmonkey "
-                        << kSampleSeconds - 7 << " " << seed * 1000 + i
+                        << "dialogBox/btnYes\nwait 6.5\nmonkey " << kSampleSeconds - 7 << " "
+                        << seed * 1000 + i
                         << " Panel_Settings btnExit btnStart"
                            " back\n";
                 } else {
@@ -130,9 +130,8 @@ class Soak {
             << " ZIVREL_DESKTOP_HANDLER=/bin/true SDL_VIDEODRIVER=offscreen"
             << " SDL_AUDIODRIVER=dummy PATH=" << (dir_ / "bin").string() << ":"
             << (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") << " " << ZIVREL_APP
-            << " --headless --camera scripted --seed " << seed
-            << " --connection-test-url file://" << (dir_ / "online").string()
-            << " --width 640 --height 360"
+            << " --headless --camera scripted --seed " << seed << " --connection-test-url file://"
+            << (dir_ / "online").string() << " --width 640 --height 360"
             << (s.startScene.empty() ? "" : " --scene " + s.startScene) << " --script "
             << script.string() << " --log " << log.string() << " 2>/dev/null";
         const auto start = std::chrono::steady_clock::now();
@@ -149,14 +148,19 @@ class Soak {
 };
 
 // How much a counter may rise from the first quarter of a scene's samples to the last.
+// Samples of a scene from all runs are compared, except for counters that include the
+// process's caches: a run that has been to an activity holds its shared assets from then on
+// (a one-off rise, then flat over further visits), which a run that stayed in Home never
+// loaded, so those are compared within each run.
 struct Allowance {
     const char* counter;
     double fraction;
     double absolute;
+    bool withinRun = false;
 };
 
 const Allowance kAllowances[] = {
-    {"nodes", 0.05, 10},         {"components", 0.05, 10}, {"objects", 0.05, 10},
+    {"nodes", 0.05, 10},         {"components", 0.05, 10}, {"objects", 0.05, 10, true},
     {"sequences", 0.0, 8},       {"delayedCalls", 0.0, 8}, {"tweens", 0.0, 8},
     {"audioObjects", 0.0, 4},    {"voices", 0.0, 4},       {"catalogues", 0.0, 1},
     {"particleEffects", 0.0, 2},
@@ -238,6 +242,7 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
 
     Soak soak("run");
     std::map<std::string, std::vector<const json*>> byScene;
+    std::map<std::pair<std::string, std::string>, std::vector<const json*>> byRunAndScene;
     std::map<std::string, int> visits;
     std::map<std::string, int> warnings;
     std::vector<std::string> errors;
@@ -273,18 +278,27 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
             const std::string scene = j["scene"];
             if (scene != previous) ++visits[scene];
             previous = scene;
-            if (Get(j, "time") >= 60.0) byScene[scene].push_back(&j);
+            if (Get(j, "time") < 60.0) continue;
+            byScene[scene].push_back(&j);
+            byRunAndScene[{name, scene}].push_back(&j);
         }
     }
 
     for (auto& e : errors) ADD_FAILURE() << e;
     for (auto& [kind, n] : warnings) std::cout << "warning x" << n << ": " << kind << "\n";
 
-    for (auto& [scene, series] : byScene)
-        for (auto& a : kAllowances) {
-            const std::string g = Growth(series, a.counter, a.fraction, a.absolute, false);
-            EXPECT_TRUE(g.empty()) << scene << ": " << g;
-        }
+    for (auto& a : kAllowances) {
+        if (!a.withinRun)
+            for (auto& [scene, series] : byScene) {
+                const std::string g = Growth(series, a.counter, a.fraction, a.absolute, false);
+                EXPECT_TRUE(g.empty()) << scene << ": " << g;
+            }
+        else
+            for (auto& [key, series] : byRunAndScene) {
+                const std::string g = Growth(series, a.counter, a.fraction, a.absolute, false);
+                EXPECT_TRUE(g.empty()) << key.second << " in the " << key.first << " run: " << g;
+            }
+    }
     // Memory is the process's, across scenes; the sanitizer's quarantine holds freed memory
     // back on purpose, so there the figure is only reported.
     for (auto& s : segments) {
