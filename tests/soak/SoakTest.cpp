@@ -56,6 +56,8 @@ struct Segment {
     int seconds = 0;
     std::vector<json> samples;
     std::vector<std::string> log;
+    std::vector<std::string>
+        stderrLines;  // a sanitizer's report at exit lands here, not in the log
     double wallSeconds = 0;
     int exitCode = -1;
 };
@@ -82,7 +84,7 @@ class Soak {
 
     void Run(Segment& s, unsigned long long seed) {
         const fs::path script = dir_ / (s.name + ".txt"), stats = dir_ / (s.name + ".stats"),
-                       log = dir_ / (s.name + ".log");
+                       log = dir_ / (s.name + ".log"), err = dir_ / (s.name + ".stderr");
         {
             std::ofstream out(script);
             if (!s.stayIn.empty()) {
@@ -133,7 +135,7 @@ class Soak {
             << " --headless --camera scripted --seed " << seed << " --connection-test-url file://"
             << (dir_ / "online").string() << " --width 640 --height 360"
             << (s.startScene.empty() ? "" : " --scene " + s.startScene) << " --script "
-            << script.string() << " --log " << log.string() << " 2>/dev/null";
+            << script.string() << " --log " << log.string() << " 2>" << err.string();
         const auto start = std::chrono::steady_clock::now();
         const int status = std::system(cmd.str().c_str());
         s.wallSeconds =
@@ -141,6 +143,7 @@ class Soak {
         s.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         for (auto& l : ReadLines(stats)) s.samples.push_back(json::parse(l));
         s.log = ReadLines(log);
+        s.stderrLines = ReadLines(err);
     }
 
   private:
@@ -251,11 +254,16 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
     for (auto& s : segments) {
         soak.Run(s, seed);
         const std::string& name = s.name;
-        std::string tail;  // a crash leaves its backtrace at the end of the log
-        for (std::size_t k = s.log.size() > 40 ? s.log.size() - 40 : 0; k < s.log.size(); ++k)
-            tail += "\n  " + s.log[k];
-        EXPECT_EQ(s.exitCode, 0) << name << " run failed; its log ends with"
-                                 << (s.log.empty() ? std::string(" nothing") : tail);
+        // A crash leaves its backtrace at the end of the log; a sanitizer that fails the exit
+        // leaves its report on stderr, after the log's last line.
+        auto tail = [](const std::vector<std::string>& lines, std::size_t n) {
+            std::string t;
+            for (std::size_t k = lines.size() > n ? lines.size() - n : 0; k < lines.size(); ++k)
+                t += "\n  " + lines[k];
+            return lines.empty() ? std::string(" nothing") : t;
+        };
+        EXPECT_EQ(s.exitCode, 0) << name << " run failed; its log ends with" << tail(s.log, 40)
+                                 << "\nand its stderr with" << tail(s.stderrLines, 80);
         ASSERT_FALSE(s.samples.empty()) << name;
         const double ran = Get(s.samples.back(), "time") - Get(s.samples.front(), "time");
         EXPECT_GE(ran, s.seconds - 1.0) << name << " stopped early";
