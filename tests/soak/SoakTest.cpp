@@ -136,6 +136,9 @@ class Soak {
             << (dir_ / "online").string() << " --width 640 --height 360"
             << (s.startScene.empty() ? "" : " --scene " + s.startScene) << " --script "
             << script.string() << " --log " << log.string() << " 2>" << err.string();
+        // A run made again starts on fresh files.
+        for (const fs::path& f : {stats, log, err}) fs::remove(f);
+        s.samples.clear();
         const auto start = std::chrono::steady_clock::now();
         const int status = std::system(cmd.str().c_str());
         s.wallSeconds =
@@ -215,6 +218,16 @@ std::string MiB(double v) {
     return s.str();
 }
 
+// LeakSanitizer's own tracer now and then dies while it stops the threads at exit, on a loaded
+// machine: the app had finished its script, and no leak was found or missed, the check just
+// did not run. Such a run is made again, once.
+bool LeakCheckGaveUp(const Segment& s) {
+    if (s.exitCode == 0 || s.log.empty() || s.log.back() != "zivrel: script finished") return false;
+    for (auto& l : s.stderrLines)
+        if (l.find("LeakSanitizer has encountered a fatal error") != std::string::npos) return true;
+    return false;
+}
+
 TEST(Soak, AChildPressingEverythingForALongSession) {
     const double minutes = EnvNumber("ZIVREL_SOAK_MINUTES", 10);
     const auto seed = static_cast<unsigned long long>(EnvNumber("ZIVREL_SOAK_SEED", 7));
@@ -253,6 +266,10 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
     json monkey = {{"taps", 0}, {"drags", 0}, {"cards", 0}, {"backs", 0}};
     for (auto& s : segments) {
         soak.Run(s, seed);
+        if (kAsan && LeakCheckGaveUp(s)) {
+            std::cout << s.name << ": LeakSanitizer gave up at exit, the run is made again\n";
+            soak.Run(s, seed);
+        }
         const std::string& name = s.name;
         // A crash leaves its backtrace at the end of the log; a sanitizer that fails the exit
         // leaves its report on stderr, after the log's last line.
