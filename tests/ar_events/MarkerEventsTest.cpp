@@ -234,3 +234,21 @@ TEST(TrackerEndToEnd, RecordedVideoReplayedThroughTheVideoSource) {
         EXPECT_GT(later.x, first.x);  // followed to the right
     }
 }
+
+// A camera asked for that cannot be opened, a webcam index with no device or a video that is
+// not there, gives way to the virtual camera with a warning, so the cards still show.
+TEST(CameraChoice, AnUnusableCameraGivesWayToTheVirtualOne) {
+    zv::Log::SetStderr(false);
+    zv::Paths::ResetAssetRoots();  // the real deck
+    for (const std::string spec : {"63", "/nonexistent/take.avi"}) {
+        zv::Log::ClearHistory();
+        auto backend = zv::AppServices::MakeArBackend(spec, false);
+        ASSERT_NE(backend, nullptr) << spec;
+        EXPECT_EQ(backend->Describe(), "virtual") << spec;
+        EXPECT_TRUE(
+            zv::Log::Contains("camera \"" + spec + "\" is not usable; using the virtual camera"))
+            << spec;
+        EXPECT_TRUE(backend->Start()) << spec;
+    }
+    EXPECT_EQ(zv::AppServices::MakeArBackend("virtual", false)->Describe(), "virtual");
+}

@@ -101,7 +101,9 @@ std::unique_ptr<ArBackend> AppServices::MakeArBackend(std::string spec, bool hea
     }
     if (spec == "scripted") return std::make_unique<ScriptedBackend>();
     auto live = std::make_unique<LiveBackend>(spec);
-    if (!live->Ok() && spec != "virtual") {
+    // A webcam that is not there or a video that cannot be read: the virtual camera instead,
+    // so the child still sees the cards.
+    if (spec != "virtual" && !(live->Ok() && live->Open())) {
         Log::Warning("camera \"" + spec + "\" is not usable; using the virtual camera");
         live = std::make_unique<LiveBackend>("virtual");
     }

@@ -38,14 +38,17 @@ LiveBackend::LiveBackend(const std::string& spec) : impl_(std::make_unique<Impl>
 
 LiveBackend::~LiveBackend() = default;
 
+bool LiveBackend::Open() {
+    if (!impl_->source) return false;
+    if (!impl_->opened) impl_->opened = impl_->source->Open();
+    return impl_->opened;
+}
+
 bool LiveBackend::Start() {
     if (!impl_->source) return false;
-    if (!impl_->opened) {
-        impl_->opened = impl_->source->Open();
-        if (!impl_->opened) {
-            Log::Error("AR: cannot open the camera (" + impl_->source->Describe() + ")");
-            return false;
-        }
+    if (!Open()) {
+        Log::Error("AR: cannot open the camera (" + impl_->source->Describe() + ")");
+        return false;
     }
     running_ = impl_->source->Start();
     if (running_ && impl_->tracker) impl_->tracker->SetCamera(impl_->source->Intrinsics());

@@ -29,6 +29,8 @@ class LiveBackend : public ArBackend {
     // The virtual camera, when that is the source (keys and mouse move its cards).
     VirtualCamera* Virtual() const;
     bool Ok() const { return ok_; }
+    // Opens the source now (Start would); false when the device or file cannot be opened.
+    bool Open();
     // Writes every camera frame read from now on to a video file the video source replays.
     bool Record(const std::string& path, double frameRate = 30.0);
 
