@@ -253,8 +253,12 @@ TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
     ASSERT_EQ(Script("wait 0.5\n"), 0);
     EXPECT_TRUE(Active("Canvas/Panel_Settings/panelError"));
     EXPECT_FALSE(Active("Canvas/Panel_Settings/AssetDownloadBar"));
-    ASSERT_EQ(Script("wait 5\n"), 0);
-    EXPECT_FALSE(Active("Canvas/Panel_Settings/panelError"));
+    // It goes after its four seconds. The failed pack is fetched again and again, and a later
+    // failure, arriving from the download's worker whenever that runs, may show it anew: so
+    // wait for it to go rather than look at one moment.
+    const double shownAt = engine_->Time();
+    EXPECT_TRUE(engine_->RunUntil([&] { return !Active("Canvas/Panel_Settings/panelError"); }, 6));
+    EXPECT_GE(engine_->Time() - shownAt, 3.0);
     // Offline with no stored pack: the confirmation ends on the no-connection panel.
     zv::SetForceOffline(true);
     ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 4\n"
