@@ -1,12 +1,10 @@
 #include "platform/automation/Automation.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -41,19 +39,7 @@ bool Need(const std::vector<std::string>& a, std::size_t n, const char* usage, s
 
 bool RunUntil(const std::function<bool()>& cond, double timeout) {
     // Engine time bounds the wait; wall time is a guard against a clock that stalls.
-    const auto start = std::chrono::steady_clock::now();
-    Engine& engine = Engine::Get();
-    if (engine.RunUntil(cond, timeout, timeout * 10.0 + 30.0)) return true;
-    // A simulated clock runs far ahead of the wall clock, but a worker (a connection test, a
-    // download) answers in wall time: give up only once as much wall time has passed too.
-    const auto wallEnd = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(std::clamp(timeout, 0.0, 3600.0)));
-    while (std::chrono::steady_clock::now() < wallEnd && !engine.QuitRequested()) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        engine.RunFrame();
-    }
-    return cond();
+    return Engine::Get().RunUntil(cond, timeout, timeout * 10.0 + 30.0);
 }
 
 Component* FindLiveComponent(const std::string& type) {

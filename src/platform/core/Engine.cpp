@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -174,8 +175,20 @@ bool Engine::RunUntil(const std::function<bool()>& condition, double timeoutSeco
                              : std::chrono::steady_clock::now() +
                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                        std::chrono::duration<double>(wallTimeoutSeconds));
+    // A simulated clock runs far ahead of the wall clock, while a worker (a connection test, a
+    // download) answers in wall time: the wait ends only once as much wall time has passed too.
+    const auto start = std::chrono::steady_clock::now();
+    const auto wallFloor =
+        start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(std::clamp(timeoutSeconds, 0.0, 3600.0)));
     while (!condition()) {
-        if (time_ >= end || quit_ || std::chrono::steady_clock::now() > wallEnd) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (quit_ || now > wallEnd) return false;
+        if (time_ >= end) {
+            if (now >= wallFloor) return false;
+            // Past the engine's limit the frames only keep a late answer coming.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         RunFrame();
     }
     return true;

@@ -68,6 +68,8 @@ class Engine {
     void RunFrame();
     void RunFrames(int n);
     void RunFor(double seconds);  // engine time
+    // False once timeoutSeconds of engine time and as many wall seconds have passed (workers
+    // answer in wall time, however fast a simulated clock runs), or after wallTimeoutSeconds.
     bool RunUntil(const std::function<bool()>& condition, double timeoutSeconds,
                   double wallTimeoutSeconds = 120.0);
     bool InFrame() const { return inFrame_; }
