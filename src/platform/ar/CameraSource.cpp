@@ -48,7 +48,14 @@ WebcamSource::~WebcamSource() {
 
 bool WebcamSource::Open() {
     if (open_) return true;
-    if (!impl_->cap.open(impl_->index, cv::CAP_V4L2) && !impl_->cap.open(impl_->index)) {
+#ifdef __linux__
+    // V4L2 is what Linux webcams speak; the other back ends would only load GStreamer's and
+    // libusb's plugins to find nothing more.
+    const bool opened = impl_->cap.open(impl_->index, cv::CAP_V4L2);
+#else
+    const bool opened = impl_->cap.open(impl_->index);
+#endif
+    if (!opened) {
         Log::Warning("Camera: cannot open webcam " + std::to_string(impl_->index));
         return false;
     }
