@@ -265,10 +265,11 @@ TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
                      "call GUIManager.isDownloadingStart true\nwait 0.5\n"),
               0);
     // The connection test answers from a worker: under a sanitizer it may take longer.
-    for (int i = 0; i < 100 && !(zv::Log::Contains("No Intrnet") &&
-                                 Active("Canvas/Panel_Settings/panelError"));
-         ++i)
-        ASSERT_EQ(Script("wait 0.1\n"), 0);
+    engine_->RunUntil(
+        [&] {
+            return zv::Log::Contains("No Intrnet") && Active("Canvas/Panel_Settings/panelError");
+        },
+        10);
     EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
     EXPECT_TRUE(Active("Canvas/Panel_Settings/panelError"));
     zv::SetForceOffline(false);

@@ -56,8 +56,8 @@ struct Segment {
     int seconds = 0;
     std::vector<json> samples;
     std::vector<std::string> log;
-    std::vector<std::string>
-        stderrLines;  // a sanitizer's report at exit lands here, not in the log
+    // A sanitizer's report at exit lands here, not in the log.
+    std::vector<std::string> stderrLines;
     double wallSeconds = 0;
     int exitCode = -1;
 };
@@ -136,9 +136,6 @@ class Soak {
             << (dir_ / "online").string() << " --width 640 --height 360"
             << (s.startScene.empty() ? "" : " --scene " + s.startScene) << " --script "
             << script.string() << " --log " << log.string() << " 2>" << err.string();
-        // A run made again starts on fresh files.
-        for (const fs::path& f : {stats, log, err}) fs::remove(f);
-        s.samples.clear();
         const auto start = std::chrono::steady_clock::now();
         const int status = std::system(cmd.str().c_str());
         s.wallSeconds =
@@ -259,7 +256,7 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
 
     Soak soak("run");
     std::map<std::string, std::vector<const json*>> byScene;
-    std::map<std::pair<std::string, std::string>, std::vector<const json*>> byRunAndScene;
+    std::map<std::string, std::vector<const json*>> byRunAndScene;  // "Home in the app run"
     std::map<std::string, int> visits;
     std::map<std::string, int> warnings;
     std::vector<std::string> errors;
@@ -306,25 +303,18 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
             previous = scene;
             if (Get(j, "time") < 60.0) continue;
             byScene[scene].push_back(&j);
-            byRunAndScene[{name, scene}].push_back(&j);
+            byRunAndScene[scene + " in the " + name + " run"].push_back(&j);
         }
     }
 
     for (auto& e : errors) ADD_FAILURE() << e;
     for (auto& [kind, n] : warnings) std::cout << "warning x" << n << ": " << kind << "\n";
 
-    for (auto& a : kAllowances) {
-        if (!a.withinRun)
-            for (auto& [scene, series] : byScene) {
-                const std::string g = Growth(series, a.counter, a.fraction, a.absolute, false);
-                EXPECT_TRUE(g.empty()) << scene << ": " << g;
-            }
-        else
-            for (auto& [key, series] : byRunAndScene) {
-                const std::string g = Growth(series, a.counter, a.fraction, a.absolute, false);
-                EXPECT_TRUE(g.empty()) << key.second << " in the " << key.first << " run: " << g;
-            }
-    }
+    for (auto& a : kAllowances)
+        for (auto& [label, series] : a.withinRun ? byRunAndScene : byScene) {
+            const std::string g = Growth(series, a.counter, a.fraction, a.absolute, false);
+            EXPECT_TRUE(g.empty()) << label << ": " << g;
+        }
     // Memory is the process's, across scenes; the sanitizer's quarantine holds freed memory
     // back on purpose, so there the figure is only reported.
     for (auto& s : segments) {

@@ -1,6 +1,5 @@
 #include "platform/ar/ImageShrink.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
