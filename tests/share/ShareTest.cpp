@@ -1,5 +1,11 @@
 // Screenshot, preview, gallery and share in an AR scene, headless with real pixels.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +142,67 @@ TEST_F(ShareTest, SwitchCameraRestartsTheDeviceAndAsksForFocusOnTheSecondPress) 
     EXPECT_EQ(scripted->starts, starts + 2);
     EXPECT_EQ(scripted->focusRequests, focus + 1);
     EXPECT_EQ(share->cameraNo, 0);
+}
+
+namespace {
+
+// A stand-in for xdg-email that is as strict as the real one about an option without a value,
+// records its arguments one per line in OUT, and ends with the given status.
+std::string FakeMailer(const fs::path& dir, const fs::path& out, int status) {
+    const fs::path script = dir / "fake-xdg-email";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "for a in \"$@\"; do [ -z \"$a\" ] && { echo 'argument missing' >&2; "
+                             "exit 1; }; done\n"
+                          << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out.string()
+                          << ".tmp'\nmv '" << out.string() << ".tmp' '" << out.string() << "'\n"
+                          << "exit " << status << "\n";
+    ::chmod(script.c_str(), 0755);
+    return script.string();
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+}  // namespace
+
+// Through the shipped Numbers scene: the photo button, then Share on the preview, reach the
+// desktop's share handler with the picture; a handler that finds no mail program is named in
+// a warning instead of failing in silence.
+TEST(ShareOnScreen, ThePreviewsShareButtonHandsThePictureToTheDesktop) {
+    TestFolders folders("share-desktop");
+    auto engine = std::make_unique<zv::Engine>();
+    zv::AppServicesOptions o;
+    o.display = true;
+    auto services = std::make_unique<zv::AppServices>(*engine, o);
+    ASSERT_TRUE(engine->Scenes().Load("Numbers"));
+    engine->RunFrames(2);
+    const fs::path out = folders.Dir() / "args";
+    for (int status : {0, 3}) {
+        SCOPED_TRACE(status);
+        fs::remove(out);
+        zv::Log::ClearHistory();
+        zv::ShareSheet::SetProgram(FakeMailer(folders.Dir(), out, status));
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnScreenShot\nwait 1.2\n"
+                                          "tap Canvas/panelPrivew/btnShare\nwait 0.1\n"),
+                  0);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(out); })) << "the share handler never ran";
+        std::stringstream args;
+        args << std::ifstream(out).rdbuf();
+        const std::string shot = (folders.Dir() / "data" / "screenShot.png").string();
+        EXPECT_EQ(args.str(), "--utf8\n--subject\nZivrel\n--attach\n" + shot + "\n");
+        EXPECT_TRUE(fs::exists(shot));
+        const bool warned =
+            WaitFor([] { return zv::Log::Contains("fake-xdg-email could not share"); });
+        EXPECT_EQ(warned, status != 0);
+    }
+    zv::ShareSheet::SetProgram((folders.Dir() / "no-such-xdg-email").string());
+    zv::Log::ClearHistory();
+    ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelPrivew/btnShare\nwait 0.1\n"), 0);
+    EXPECT_TRUE(zv::Log::Contains("no desktop share handler"));
+    EXPECT_TRUE(zv::Log::Contains("no-such-xdg-email"));
+    zv::ShareSheet::SetProgram("");
+    engine.reset();  // the engine goes before the services it was given, as in the app
 }
