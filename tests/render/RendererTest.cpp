@@ -17,10 +17,13 @@ namespace {
 
 constexpr int kW = 160, kH = 120;
 
-// One headless window for the whole suite (making a context is the slow part), with a
-// renderer drawing to the window's framebuffer and one drawing to its own: every test runs
-// on both, since the second is the fallback where the first cannot be read back.
-class RendererTest : public ::testing::TestWithParam<bool> {
+enum class Target { Window, Offscreen, OpenGlEs };
+
+// Headless windows made once for the whole suite (making a context is the slow part): a GL 3.3
+// one with a renderer drawing to the window's framebuffer and one drawing to its own (the
+// fallback where the first cannot be read back), and an OpenGL ES 3.0 one, which takes the
+// browser's code path (GLSL ES, no BGR uploads, no swizzles). Every test runs on all three.
+class RendererTest : public ::testing::TestWithParam<Target> {
   protected:
     static void SetUpTestSuite() {
         WindowOptions opts;
@@ -35,18 +38,31 @@ class RendererTest : public ::testing::TestWithParam<bool> {
             if (direct_) offscreen_ = Renderer::Create(*window_, {true}, &error).release();
         }
         if (!offscreen_) setupError_ = error;
+        opts.openGlEs = true;
+        esWindow_ = Window::Create(opts, &error).release();
+        if (esWindow_) es_ = Renderer::Create(*esWindow_, &error).release();
+        if (!es_) esError_ = error;
     }
     static void TearDownTestSuite() {
+        if (window_) window_->MakeCurrent();
         delete direct_;
         delete offscreen_;
         delete window_;
         direct_ = offscreen_ = nullptr;
         window_ = nullptr;
+        if (esWindow_) esWindow_->MakeCurrent();
+        delete es_;
+        delete esWindow_;
+        es_ = nullptr;
+        esWindow_ = nullptr;
     }
     void SetUp() override {
-        renderer_ = GetParam() ? offscreen_ : direct_;
+        const bool es = GetParam() == Target::OpenGlEs;
+        renderer_ = es ? es_ : GetParam() == Target::Offscreen ? offscreen_ : direct_;
+        win_ = es ? esWindow_ : window_;
+        if (win_) win_->MakeCurrent();
         ASSERT_NE(renderer_, nullptr)
-            << "Headless OpenGL is not available (" << setupError_
+            << "Headless OpenGL is not available (" << (es ? esError_ : setupError_)
             << "). The tests need SDL2's offscreen driver with Mesa's EGL and llvmpipe: run "
                "scripts/install-deps.sh.";
         box_ = renderer_->CreateMesh(MakeBox());
@@ -90,14 +106,20 @@ class RendererTest : public ::testing::TestWithParam<bool> {
     }
 
     static Window* window_;
+    static Window* esWindow_;
     static Renderer* direct_;
     static Renderer* offscreen_;
+    static Renderer* es_;
     static Renderer* renderer_;
-    static std::string setupError_;
+    static std::string setupError_, esError_;
+    Window* win_ = nullptr;  // the window of this test's renderer
     MeshHandle box_, quad_;
 };
 
 Window* RendererTest::window_ = nullptr;
+Window* RendererTest::esWindow_ = nullptr;
+Renderer* RendererTest::es_ = nullptr;
+std::string RendererTest::esError_;
 Renderer* RendererTest::direct_ = nullptr;
 Renderer* RendererTest::offscreen_ = nullptr;
 Renderer* RendererTest::renderer_ = nullptr;
@@ -197,9 +219,10 @@ TEST_P(RendererTest, TexturesSampleWithTopLeftOrigin) {
     EXPECT_EQ(renderer_->TextureSize(tex), glm::ivec2(0, 0));
 
     // From a picture file; a missing file gives no texture.
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("zv_render_tex_" + std::to_string(GetParam()) + ".png"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("zv_render_tex_" + std::to_string(static_cast<int>(GetParam())) + ".png"))
+            .string();
     ASSERT_TRUE(SaveImageFile(Bitmap::Filled(3, 2, {255, 0, 255, 255}), path));
     const TextureHandle file = renderer_->LoadTexture(path);
     std::filesystem::remove(path);
@@ -338,9 +361,10 @@ TEST_P(RendererTest, CaptureRoundTripsThroughPngAndTexture) {
     ui.AddRect({0, 0, 20, 10}, {1, 1, 1, 1});
     const Bitmap img = RenderOne(cam, &ui);
     EXPECT_PIXEL(img, 5, 5, 255, 255, 255);  // row 0 is the top
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("zv_render_capture_" + std::to_string(GetParam()) + ".png"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("zv_render_capture_" + std::to_string(static_cast<int>(GetParam())) + ".png"))
+            .string();
     ASSERT_TRUE(renderer_->CaptureToFile(path));
     const auto back = LoadImageFile(path);
     std::filesystem::remove(path);
@@ -407,12 +431,14 @@ TEST_P(RendererTest, ExtrudedNumeralAndModelsRender) {
 }
 
 TEST_P(RendererTest, FollowsTheWindowSizeAndPresents) {
-    EXPECT_EQ(renderer_->UsesOffscreen(), GetParam());
+    EXPECT_EQ(renderer_->UsesOffscreen(), GetParam() == Target::Offscreen);
+    EXPECT_EQ(win_->GlVersion().rfind("OpenGL ES", 0) == 0, GetParam() == Target::OpenGlEs)
+        << win_->GlVersion();
     std::vector<WindowEvent> events;
-    window_->PollEvents(events);
+    win_->PollEvents(events);
     events.clear();
-    window_->SetSize(200, 100);
-    window_->PollEvents(events);
+    win_->SetSize(200, 100);
+    win_->PollEvents(events);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().type, WindowEventType::Resized);
     EXPECT_EQ(events.back().size, glm::ivec2(200, 100));
@@ -424,15 +450,15 @@ TEST_P(RendererTest, FollowsTheWindowSizeAndPresents) {
     glm::vec3 green;
     ASSERT_TRUE(WorldToScreen(PerspectiveProjection(60.0f, 2.0f, 0.1f, 100.0f) * cam.view,
                               {0, 0, 200, 100}, {200, 100}, {3, 0, 5}, green));
-    window_->SetSize(kW, kH);
-    window_->PollEvents(events);
+    win_->SetSize(kW, kH);
+    win_->PollEvents(events);
     EXPECT_EQ(img.width, 200);
     EXPECT_EQ(img.height, 100);
     EXPECT_PIXEL(img, 100, 50, 255, 0, 0);
     EXPECT_PIXEL(img, static_cast<int>(green.x), static_cast<int>(green.y), 0, 255, 0);
     renderer_->Present();
-    EXPECT_TRUE(window_->IsHeadless());
-    EXPECT_EQ(window_->VideoDriver(), "offscreen");
+    EXPECT_TRUE(win_->IsHeadless());
+    EXPECT_EQ(win_->VideoDriver(), "offscreen");
 }
 
 TEST(WindowEvents, SdlEventsArriveAsPlainEvents) {
@@ -490,20 +516,25 @@ TEST(WindowEvents, SdlEventsArriveAsPlainEvents) {
     EXPECT_EQ(events[4].type, WindowEventType::Quit);
 }
 
-std::string TargetName(const ::testing::TestParamInfo<bool>& p) {
-    return p.param ? "Offscreen" : "Window";
+std::string TargetName(const ::testing::TestParamInfo<Target>& p) {
+    return p.param == Target::OpenGlEs    ? "OpenGlEs"
+           : p.param == Target::Offscreen ? "Offscreen"
+                                          : "Window";
 }
-INSTANTIATE_TEST_SUITE_P(Targets, RendererTest, ::testing::Values(false, true), TargetName);
+INSTANTIATE_TEST_SUITE_P(Targets, RendererTest,
+                         ::testing::Values(Target::Window, Target::Offscreen, Target::OpenGlEs),
+                         TargetName);
 
 TEST(WindowKeys, SdlKeycodesMapToOurKeys) {
     struct Case {
         int32_t sdl;
         WindowKey key;
     };
-    const Case cases[] = {{'a', WindowKey::A},           {'z', WindowKey::Z},          {'0', WindowKey::Num0},
-                          {'9', WindowKey::Num9},        {27, WindowKey::Escape},      {13, WindowKey::Enter},
-                          {' ', WindowKey::Space},       {0x4000003A, WindowKey::F1},  {0x40000050, WindowKey::Left},
-                          {0x4000010E, WindowKey::Back}, {0x12345, WindowKey::Unknown}};
+    const Case cases[] = {
+        {'a', WindowKey::A},           {'z', WindowKey::Z},          {'0', WindowKey::Num0},
+        {'9', WindowKey::Num9},        {27, WindowKey::Escape},      {13, WindowKey::Enter},
+        {' ', WindowKey::Space},       {0x4000003A, WindowKey::F1},  {0x40000050, WindowKey::Left},
+        {0x4000010E, WindowKey::Back}, {0x12345, WindowKey::Unknown}};
     for (const auto& c : cases) EXPECT_EQ(KeyFromSdl(c.sdl), c.key) << KeyName(c.key);
     EXPECT_STREQ(KeyName(WindowKey::Back), "Back");
     EXPECT_STREQ(KeyName(WindowKey::Num7), "7");

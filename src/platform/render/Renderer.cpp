@@ -1,27 +1,25 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
-
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/base/Log.h"
 #include "platform/render/CameraMath.h"
+#include "platform/render/GlApi.h"
 #include "platform/render/Window.h"
 
 namespace zv {
 
 namespace {
 
-const char* kMeshVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kMeshVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
@@ -42,11 +40,11 @@ void main() {
 
 // Friendly light for children's content: a wrapped diffuse term so the shadow side never
 // goes dark, on top of a generous ambient.
-const char* kMeshFs = R"(#version 330 core
-in vec3 vNormal;
+const char* kMeshFs = R"(in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
+uniform int uSwizzle;
 uniform vec4 uColor;
 uniform int uLit;
 uniform vec3 uToLight;
@@ -54,7 +52,7 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
-    vec4 c = texture(uTex, vUv) * uColor * vColor;
+    vec4 c = Sample(uTex, uSwizzle, vUv) * uColor * vColor;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
@@ -65,8 +63,7 @@ void main() {
 }
 )";
 
-const char* kQuadVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kQuadVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uMatrix;
@@ -79,12 +76,12 @@ void main() {
 }
 )";
 
-const char* kQuadFs = R"(#version 330 core
-in vec2 vUv;
+const char* kQuadFs = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
+uniform int uSwizzle;
 out vec4 fragColor;
-void main() { fragColor = texture(uTex, vUv) * vColor; }
+void main() { fragColor = Sample(uTex, uSwizzle, vUv) * vColor; }
 )";
 
 struct QuadVertex {
@@ -100,9 +97,28 @@ struct MeshVertex {
     glm::vec4 color;
 };
 
-GLuint Compile(GLenum type, const char* src, std::string& log) {
+// The shaders are written once, for GLSL 3.30 core and GLSL ES 3.00 alike; the version line
+// and precision come from the context found at start.
+std::string ShaderPrelude(bool es) {
+    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+              : "#version 330 core\n";
+}
+
+// WebGL has neither BGRA uploads nor texture swizzles: every picture is uploaded as it comes,
+// and the fragment shaders read it through this (0: as stored, 1: red and blue swapped,
+// 2: white with the single channel as alpha).
+const char* kSampleFn = R"(vec4 Sample(sampler2D tex, int swizzle, vec2 uv) {
+    vec4 t = texture(tex, uv);
+    if (swizzle == 1) return t.bgra;
+    if (swizzle == 2) return vec4(1.0, 1.0, 1.0, t.r);
+    return t;
+}
+)";
+
+GLuint Compile(GLenum type, const std::string& prelude, const char* src, std::string& log) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {prelude.c_str(), type == GL_FRAGMENT_SHADER ? kSampleFn : "", src};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -116,10 +132,10 @@ GLuint Compile(GLenum type, const char* src, std::string& log) {
     return s;
 }
 
-GLuint Link(const char* vs, const char* fs, std::string& log) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
+GLuint Link(const std::string& prelude, const char* vs, const char* fs, std::string& log) {
+    GLuint v = Compile(GL_VERTEX_SHADER, prelude, vs, log);
     if (!v) return 0;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, log);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, prelude, fs, log);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -142,6 +158,11 @@ GLuint Link(const char* vs, const char* fs, std::string& log) {
     return p;
 }
 
+bool ContextIsEs() {
+    const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return v && std::strncmp(v, "OpenGL ES", 9) == 0;
+}
+
 void SetBlend(BlendMode mode) {
     if (mode == BlendMode::Opaque) {
         glDisable(GL_BLEND);
@@ -157,23 +178,23 @@ void SetBlend(BlendMode mode) {
 struct GlFormat {
     GLenum internal;
     GLenum format;
-    int bytes;
+    int swizzle;  // as the shaders' Sample()
 };
 
 GlFormat FormatOf(PixelFormat f) {
     switch (f) {
         case PixelFormat::Rgba8:
-            return {GL_RGBA8, GL_RGBA, 4};
+            return {GL_RGBA8, GL_RGBA, 0};
         case PixelFormat::Rgb8:
-            return {GL_RGBA8, GL_RGB, 3};
+            return {GL_RGB8, GL_RGB, 0};
         case PixelFormat::Bgr8:
-            return {GL_RGBA8, GL_BGR, 3};
+            return {GL_RGB8, GL_RGB, 1};
         case PixelFormat::Bgra8:
-            return {GL_RGBA8, GL_BGRA, 4};
+            return {GL_RGBA8, GL_RGBA, 1};
         case PixelFormat::Alpha8:
-            return {GL_R8, GL_RED, 1};
+            return {GL_R8, GL_RED, 2};
     }
-    return {GL_RGBA8, GL_RGBA, 4};
+    return {GL_RGBA8, GL_RGBA, 0};
 }
 
 }  // namespace
@@ -188,14 +209,16 @@ struct Renderer::Impl {
         GLuint tex = 0;
         int width = 0, height = 0;
         GLenum internal = GL_RGBA8;
+        int swizzle = 0;
         TextureOptions options;
     };
     // Uniform locations, looked up once after linking.
     struct MeshUniforms {
-        GLint world, viewProj, normalMat, uvST, color, lit, tex, toLight, lightColor, ambient;
+        GLint world, viewProj, normalMat, uvST, color, lit, tex, swizzle, toLight, lightColor,
+            ambient;
     };
     struct QuadUniforms {
-        GLint matrix, tex;
+        GLint matrix, tex, swizzle;
     };
 
     Window* window = nullptr;
@@ -227,19 +250,19 @@ struct Renderer::Impl {
         auto it = textures.find(h.id);
         return it == textures.end() ? nullptr : &it->second;
     }
-    GLuint TexOrWhite(TextureHandle h, TextureHandle fallback) {
-        if (auto* t = Tex(h)) return t->tex;
-        return Tex(fallback)->tex;
+    const GpuTexture& TexOr(TextureHandle h, TextureHandle fallback) {
+        if (auto* t = Tex(h)) return *t;
+        return *Tex(fallback);
     }
     void ApplySampling(const GpuTexture& t);
 
     void DrawCamera(const CameraPass& cam);
     void DrawBackground(const CameraPass& cam, const glm::ivec4& vp);
     void DrawMesh(const MeshDraw& d);
-    void FlushQuads(const glm::mat4& matrix, GLuint texture, BlendMode blend);
+    void FlushQuads(const glm::mat4& matrix, const GpuTexture& texture, BlendMode blend);
     void UploadQuads();
     void UseQuadProgram(const glm::mat4& matrix);
-    void DrawQuadRange(GLuint texture, uint32_t firstIndex, uint32_t count);
+    void DrawQuadRange(const GpuTexture& texture, uint32_t firstIndex, uint32_t count);
     void DrawUi(const UiBatch& ui);
 
     std::vector<GLsync> inFlight;  // fences of presented frames not yet known to be drawn
@@ -247,22 +270,24 @@ struct Renderer::Impl {
 
 bool Renderer::Impl::Init(std::string& error) {
     std::string log;
-    meshProgram = Link(kMeshVs, kMeshFs, log);
+    const std::string prelude = ShaderPrelude(ContextIsEs());
+    meshProgram = Link(prelude, kMeshVs, kMeshFs, log);
     if (!meshProgram) {
         error = "mesh shader: " + log;
         return false;
     }
-    quadProgram = Link(kQuadVs, kQuadFs, log);
+    quadProgram = Link(prelude, kQuadVs, kQuadFs, log);
     if (!quadProgram) {
         error = "quad shader: " + log;
         return false;
     }
     auto mesh = [&](const char* name) { return glGetUniformLocation(meshProgram, name); };
-    meshU = {mesh("uWorld"),      mesh("uViewProj"), mesh("uNormalMat"), mesh("uUvST"),
-             mesh("uColor"),      mesh("uLit"),      mesh("uTex"),       mesh("uToLight"),
-             mesh("uLightColor"), mesh("uAmbient")};
+    meshU = {mesh("uWorld"),   mesh("uViewProj"),   mesh("uNormalMat"), mesh("uUvST"),
+             mesh("uColor"),   mesh("uLit"),        mesh("uTex"),       mesh("uSwizzle"),
+             mesh("uToLight"), mesh("uLightColor"), mesh("uAmbient")};
     quadU = {glGetUniformLocation(quadProgram, "uMatrix"),
-             glGetUniformLocation(quadProgram, "uTex")};
+             glGetUniformLocation(quadProgram, "uTex"),
+             glGetUniformLocation(quadProgram, "uSwizzle")};
     glGenVertexArrays(1, &quadVao);
     glGenBuffers(1, &quadVbo);
     glGenBuffers(1, &quadEbo);
@@ -369,11 +394,6 @@ void Renderer::Impl::ApplySampling(const GpuTexture& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (t.internal == GL_R8) {
-        // Alpha-only pictures read as white with the bitmap as alpha.
-        const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    }
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -528,6 +548,7 @@ bool Renderer::UpdateTexture(TextureHandle texture, int width, int height, Pixel
     if (!t || width <= 0 || height <= 0) return false;
     const GlFormat f = FormatOf(format);
     glBindTexture(GL_TEXTURE_2D, t->tex);
+    t->swizzle = f.swizzle;
     if (t->width != width || t->height != height || t->internal != f.internal) {
         t->internal = f.internal;
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), width, height, 0, f.format,
@@ -621,15 +642,17 @@ void Renderer::Impl::UseQuadProgram(const glm::mat4& matrix) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::Impl::DrawQuadRange(GLuint texture, uint32_t firstIndex, uint32_t count) {
-    glBindTexture(GL_TEXTURE_2D, texture);
+void Renderer::Impl::DrawQuadRange(const GpuTexture& texture, uint32_t firstIndex, uint32_t count) {
+    glBindTexture(GL_TEXTURE_2D, texture.tex);
+    glUniform1i(quadU.swizzle, texture.swizzle);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(firstIndex) * sizeof(uint32_t)));
     ++stats.drawCalls;
     stats.triangles += static_cast<int>(count / 3);
 }
 
-void Renderer::Impl::FlushQuads(const glm::mat4& matrix, GLuint texture, BlendMode blend) {
+void Renderer::Impl::FlushQuads(const glm::mat4& matrix, const GpuTexture& texture,
+                                BlendMode blend) {
     if (quadIndices.empty()) return;
     UseQuadProgram(matrix);
     SetBlend(blend);
@@ -676,7 +699,7 @@ void Renderer::Impl::DrawBackground(const CameraPass& cam, const glm::ivec4& vp)
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     PushQuad(quadVerts, quadIndices, corners, uv, glm::vec4(1.0f));
-    FlushQuads(glm::mat4(1.0f), t->tex, BlendMode::Opaque);
+    FlushQuads(glm::mat4(1.0f), *t, BlendMode::Opaque);
 }
 
 void Renderer::Impl::DrawMesh(const MeshDraw& d) {
@@ -698,7 +721,9 @@ void Renderer::Impl::DrawMesh(const MeshDraw& d) {
     glUniform4fv(meshU.uvST, 1, glm::value_ptr(mat.uvScaleOffset));
     glUniform4fv(meshU.color, 1, glm::value_ptr(mat.color));
     glUniform1i(meshU.lit, mat.lit ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, TexOrWhite(mat.mainTexture, white));
+    const GpuTexture& tex = TexOr(mat.mainTexture, white);
+    glBindTexture(GL_TEXTURE_2D, tex.tex);
+    glUniform1i(meshU.swizzle, tex.swizzle);
     glBindVertexArray(m.vao);
     glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
@@ -764,12 +789,12 @@ void Renderer::Impl::DrawCamera(const CameraPass& cam) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return viewDepth(a->world) > viewDepth(b->world);
     });
-    GLuint batchTex = 0;
+    const GpuTexture* batchTex = &TexOr({}, white);
     BlendMode batchBlend = BlendMode::Alpha;
     for (const SpriteDraw* s : sprites) {
-        const GLuint tex = TexOrWhite(s->texture, white);
-        if (!quadIndices.empty() && (tex != batchTex || s->blend != batchBlend))
-            FlushQuads(viewProj, batchTex, batchBlend);
+        const GpuTexture* tex = &TexOr(s->texture, white);
+        if (!quadIndices.empty() && (tex->tex != batchTex->tex || s->blend != batchBlend))
+            FlushQuads(viewProj, *batchTex, batchBlend);
         batchTex = tex;
         batchBlend = s->blend;
         const glm::vec2 h = s->size * 0.5f;
@@ -781,7 +806,7 @@ void Renderer::Impl::DrawCamera(const CameraPass& cam) {
         };
         PushQuad(quadVerts, quadIndices, corners, s->uv, s->tint);
     }
-    FlushQuads(viewProj, batchTex, batchBlend);
+    FlushQuads(viewProj, *batchTex, batchBlend);
 
     // Particles: camera-facing billboards built from the view's right and up axes.
     const glm::vec3 right(cam.view[0][0], cam.view[1][0], cam.view[2][0]);
@@ -809,7 +834,7 @@ void Renderer::Impl::DrawCamera(const CameraPass& cam) {
                                           b.position + r - u, b.position - r - u};
             PushQuad(quadVerts, quadIndices, corners, {0, 0, 1, 1}, b.particle->color);
         }
-        FlushQuads(viewProj, TexOrWhite(pd.texture, dot), pd.blend);
+        FlushQuads(viewProj, TexOr(pd.texture, dot), pd.blend);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
@@ -838,7 +863,7 @@ void Renderer::Impl::DrawUi(const UiBatch& ui) {
     SetBlend(BlendMode::Alpha);
     UploadQuads();
     for (const UiDrawRange& range : ui.Ranges())
-        DrawQuadRange(TexOrWhite(range.texture, white), range.firstIndex, range.indexCount);
+        DrawQuadRange(TexOr(range.texture, white), range.firstIndex, range.indexCount);
     quadVerts.clear();
     quadIndices.clear();
     glDepthMask(GL_TRUE);
@@ -887,12 +912,23 @@ void Renderer::Finish() {
 void Renderer::LimitFramesInFlight(int frames) {
     Impl& d = *impl_;
     d.inFlight.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    // Fences are only polled (timeout 0): WebGL refuses a wait with a timeout, and a page that
+    // blocks never lets the GPU finish. There the frames in flight are limited by the browser,
+    // and a fence not yet reached is looked at again after the next frame.
+#ifdef __EMSCRIPTEN__
+    constexpr bool kMayBlock = false;
+#else
+    constexpr bool kMayBlock = true;
+#endif
     while (static_cast<int>(d.inFlight.size()) > std::max(frames, 1)) {
         GLsync oldest = d.inFlight.front();
-        d.inFlight.erase(d.inFlight.begin());
-        while (glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) ==
-               GL_TIMEOUT_EXPIRED) {
+        const GLenum r = glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+        if (r == GL_TIMEOUT_EXPIRED) {
+            if (!kMayBlock) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            continue;
         }
+        d.inFlight.erase(d.inFlight.begin());
         glDeleteSync(oldest);
     }
 }

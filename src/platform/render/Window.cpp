@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <SDL2/SDL.h>
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
+
+#include "platform/render/GlApi.h"
 
 #include "platform/base/Log.h"
 
@@ -27,6 +29,9 @@ bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
+#ifdef __EMSCRIPTEN__
+void PinGlDrivers() {}  // WebGL: no driver libraries
+#else
 // SDL unloads EGL/GL when video shuts down, and the driver goes with it while some of its
 // allocations are still live. Keeping the loaded driver libraries resident makes leak reports
 // name them (so the suppressions below match) and a later window cheaper to open.
@@ -43,6 +48,7 @@ int PinLoaded(struct dl_phdr_info* info, size_t, void*) {
 void PinGlDrivers() {
     dl_iterate_phdr(PinLoaded, nullptr);
 }
+#endif
 
 }  // namespace
 
@@ -166,9 +172,16 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     headless = headless || w->driver_ == "offscreen";
     w->headless_ = headless;
 
+#ifdef __EMSCRIPTEN__
+    const bool es = true;  // WebGL2
+#else
+    const bool es = options.openGlEs;
+#endif
+    // With ES the renderer's shaders switch to GLSL ES 3.00 by themselves.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -187,7 +200,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     }
     w->context_ = SDL_GL_CreateContext(Sdl(w->window_));
     if (!w->context_) {
-        Fail(error, std::string("cannot create an OpenGL 3.3 core context") +
+        Fail(error, std::string(es ? "cannot create an OpenGL ES 3.0 context"
+                                   : "cannot create an OpenGL 3.3 core context") +
                         (headless ? " (is Mesa's EGL installed?)" : ""));
         return nullptr;
     }

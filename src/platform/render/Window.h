@@ -67,6 +67,7 @@ struct WindowOptions {
     bool vsync = true;
     bool headless = false;  // offscreen video driver, no display needed
     bool hidden = false;    // a real window that is not shown
+    bool openGlEs = false;  // OpenGL ES 3.0, as WebGL2 gives (always so in the browser)
 };
 
 class Window {
