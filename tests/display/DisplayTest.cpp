@@ -18,6 +18,7 @@
 #include "platform/base/ProcessMemory.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
+#include "platform/display/Renderers.h"
 #include "platform/render/Bitmap.h"
 #include "platform/scene/SceneManager.h"
 
@@ -101,6 +102,46 @@ TEST_F(DisplayTest, AMeshInFrontOfTheCameraIsDrawnWhereItShouldBe) {
     EXPECT_GT(CountNear(b, {255, 0, 0}, 10, {700, 300, 1000, 420}), 3000);
     EXPECT_EQ(CountNear(b, {255, 0, 0}, 10, {0, 0, 640, 720}), 0);
     EXPECT_GT(CountNear(b, {0, 255, 0}, 10, {280, 250, 640, 470}), 1000);
+}
+
+// A part textured per object shows the texture's own colours: the template's tint under it
+// once turned the blocks of card 9 and the quiz balls nearly black. Compared by chromaticity,
+// which white light keeps.
+TEST_F(DisplayTest, TexturedObjectsShowTheirTexturesOwnColours) {
+    ASSERT_TRUE(engine_->Scenes().LoadFromText("Textured", R"({"nodes": [
+      {"name": "Cam", "components": [{"type": "Camera", "clearColor": [0, 0, 0, 1]}]},
+      {"name": "Ball", "instance": "Ball", "position": [-0.25, -0.1, 1.2]},
+      {"name": "Block", "instance": "Block", "position": [0.25, -0.1, 1.2]}]})"));
+    const std::pair<const char*, const char*> cases[] = {{"Ball", "textures/pink.png"},
+                                                         {"Block", "textures/white.png"}};
+    for (auto [name, texture] : cases)
+        zivrel::TextureSkinnedParts(*engine_->FindPath(name), texture);
+    engine_->RunFrame();
+    const zv::Bitmap shot = Shot("textured.png");
+    auto chroma = [](glm::vec3 c) { return c / std::max(c.r + c.g + c.b, 1.0f); };
+    for (auto [name, texture] : cases) {
+        SCOPED_TRACE(name);
+        auto tex = zv::LoadImageFile(*zv::Paths::FindAsset(texture));
+        ASSERT_TRUE(tex);
+        glm::vec3 texMean(0);
+        for (int y = 0; y < tex->height; ++y)
+            for (int x = 0; x < tex->width; ++x) texMean += glm::vec3(tex->At(x, y));
+        int parts = 0;
+        for (auto* r :
+             engine_->FindPath(name)->GetComponentsInChildren<zv::SkinnedMeshRenderer>(false)) {
+            if (r->MainTexture().empty()) continue;
+            ++parts;
+            glm::vec2 p;
+            ASSERT_TRUE(services_->ScreenPointOf(r->node(), p));
+            const int cx = static_cast<int>(p.x), cy = shot.height - static_cast<int>(p.y);
+            glm::vec3 seen(0);
+            for (int y = cy - 3; y <= cy + 3; ++y)
+                for (int x = cx - 3; x <= cx + 3; ++x) seen += glm::vec3(shot.At(x, y));
+            const glm::vec3 d = glm::abs(chroma(seen) - chroma(texMean));
+            EXPECT_LT(std::max({d.r, d.g, d.b}), 0.05f) << r->node().Path();
+        }
+        EXPECT_GT(parts, 0);
+    }
 }
 
 TEST_F(DisplayTest, DemoSceneDrawsObjectsShapedTextAndTheTappedControl) {

@@ -206,8 +206,11 @@ void DisplaySystem::Render() {
             MeshDraw d;
             d.mesh = MeshFor(*r);
             d.world = r->node().WorldMatrix();
-            d.material.color = r->color;
             d.material.mainTexture = TextureFor(r->mainTexture);
+            // The colour is the look of an untextured part: a texture brings its own colours
+            // (a tint under it turned textured objects muddy).
+            d.material.color =
+                d.material.mainTexture ? glm::vec4(1.0f, 1.0f, 1.0f, r->color.a) : r->color;
             d.material.lit = r->lit;
             d.material.blend = r->transparent ? BlendMode::Alpha : BlendMode::Opaque;
             d.material.doubleSided = r->doubleSided;
