@@ -28,6 +28,7 @@ A number-card learning app for young children.
   --pack-server URL     fetch the sound packs from URL/<code>_audio.0 (also $ZIVREL_PACK_SERVER)
   --offline             behave as if no network could be reached
   --connection-test-url URL   the address the settings panel tries before a download
+                        (default: where the pack comes from)
   --marker-link LINK    what "print the cards" opens (default: the deck PDF built with the app)
   --seed N              seed the random generator (tests; the app never does)
   --script FILE         drive the app with an automation script

@@ -68,15 +68,18 @@ void AssetDownloader::Load(std::string code) {
     StartSequence("AssetBundleManager", AssetBundleManager(code));
 }
 
-void AssetDownloader::setURL(const std::string& code) {
+std::string AssetDownloader::UrlFor(const std::string& code) const {
     auto index = languages::IndexOf(code);
-    if (!index) return;  // no entry: the previous url stays
-    if (!PackServerOverride().empty()) {
-        url = PackServerOverride() + "/" + zv::ToLower(code) + "_audio.0";
-        return;
-    }
+    if (!index) return "";
+    if (!PackServerOverride().empty())
+        return PackServerOverride() + "/" + zv::ToLower(code) + "_audio.0";
     if (*index < static_cast<int>(_UrlListAndroid.size()))
-        url = ResolveUrl(_UrlListAndroid[static_cast<std::size_t>(*index)].uri);
+        return ResolveUrl(_UrlListAndroid[static_cast<std::size_t>(*index)].uri);
+    return "";
+}
+
+void AssetDownloader::setURL(const std::string& code) {
+    if (std::string u = UrlFor(code); !u.empty()) url = u;  // no entry: the previous url stays
 }
 
 void AssetDownloader::RestartDownload(std::string code) {

@@ -65,6 +65,9 @@ class AssetDownloader : public zv::Component {
     void OnDestroy() override;
     void Update() override;
 
+    // The address a pack of this language comes from; empty when the language has none.
+    std::string UrlFor(const std::string& code) const;
+
     void Load(std::string code);
     void setURL(const std::string& code);
     void RestartDownload(std::string code);

@@ -299,7 +299,12 @@ void GUIManager::DialogBoxTextSet(std::string code) {
 }
 
 std::string GUIManager::ConnectionUrl() const {
-    return ConnectionTestOverride().empty() ? connectionTestUrl : ConnectionTestOverride();
+    if (!ConnectionTestOverride().empty()) return ConnectionTestOverride();
+    if (!connectionTestUrl.empty()) return connectionTestUrl;
+    // By default the test tries where the pack would come from: the packs built with the app
+    // answer without any network, a pack server is asked itself.
+    auto* dl = AssetDownloader::Instance;
+    return dl ? dl->UrlFor(lastChangeLanguage) : "";
 }
 
 std::chrono::milliseconds GUIManager::ConnectionTimeout() const {

@@ -57,7 +57,7 @@ class GUIManager : public zv::Component, public InstallerHome {
     bool disableBack = false;
     // Settings of our own (scene data; flags may override).
     std::string markerLink = "asset:deck/deck.pdf";
-    std::string connectionTestUrl = "http://www.example.com/";
+    std::string connectionTestUrl;  // empty: the address of the pack to be fetched
     float connectionTimeout = 3.0f;
     float errorShowSeconds = 4.0f;
 

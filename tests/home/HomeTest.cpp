@@ -1,7 +1,9 @@
 // The real home scene, headless: navigation, the back key, narration and music, the settings
 // panel and a language switch against a loopback pack server.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/sound/SoundEngine.h"
 #include "platform/text/ArabicShaper.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "shell/GUIManager.h"
@@ -35,8 +38,6 @@ class HomeTest : public ::testing::Test {
         dir_ = folders_->Dir();
         zivrel::AssetDownloader::PackServerOverride().clear();
         zv::SetForceOffline(false);
-        // No test may reach the public connection-test address.
-        GUIManager::ConnectionTestOverride() = zv::test::TestHttpServer::RefusedUrl("/");
     }
     void TearDown() override {
         engine_.reset();
@@ -45,19 +46,37 @@ class HomeTest : public ::testing::Test {
         GUIManager::ConnectionTestOverride().clear();
         folders_.reset();
     }
-    // A first run in the given language, up to the home menu.
-    void ReachHome(int languageIndex = 0) {
+    // A run of the app up to the home menu: a first run in the given language, or (without
+    // one) a later run from the stored pack.
+    void ReachHome(std::optional<int> languageIndex = 0) {
+        engine_.reset();
+        services_.reset();
         engine_ = std::make_unique<zv::Engine>();
         services_ = std::make_unique<zv::AppServices>(*engine_, zv::AppServicesOptions{});
         ASSERT_TRUE(engine_->Scenes().Load("Startup"));
         engine_->RunFrame();
-        ASSERT_EQ(Script("call Loader.BtnAR\nselect Canvas/panelLanguage/languageDropdown " +
-                         std::to_string(languageIndex) +
-                         "\ncall Loader.BtnStart\nwait-until scene Home 30\nwait 0.5\n"),
+        const std::string choose = languageIndex ? "select Canvas/panelLanguage/languageDropdown " +
+                                                       std::to_string(*languageIndex) +
+                                                       "\ntap Canvas/panelLanguage/btnStart\n"
+                                                 : "";
+        ASSERT_EQ(Script("tap Canvas/Panel_ARInfo/btnAR\n" + choose +
+                         "wait-until scene Home 30\nwait 0.5\n"),
                   0);
         gui = GUIManager::Instance;
         ASSERT_NE(gui, nullptr);
         zv::Log::ClearHistory();
+    }
+    // The captions of the buttons a person sees now.
+    std::vector<std::string> VisibleButtons() {
+        std::vector<std::string> captions;
+        for (auto* s : engine_->LiveScenes())
+            for (auto& r : s->Roots())
+                r->Walk([&](zv::Node& n) {
+                    zv::Node* caption = n.FindChild("Caption");
+                    if (n.ActiveInHierarchy() && n.GetComponent<zv::Button>() && caption)
+                        captions.push_back(caption->GetComponent<zv::Text>()->GetText());
+                });
+        return captions;
     }
     int Script(const std::string& s) { return zv::Automation::RunText(s); }
     bool Active(const std::string& path) {
@@ -194,7 +213,6 @@ TEST_F(HomeTest, LanguageSwitchDownloadsInstallsAndRebuildsHome) {
     ASSERT_TRUE(server.Start());
     ReachHome();
     zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
-    GUIManager::ConnectionTestOverride() = server.Url("/ru_audio.0");
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
                      "select Canvas/Panel_Settings/LanguageDropdown 5\n"
                      "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
@@ -217,6 +235,54 @@ TEST_F(HomeTest, LanguageSwitchDownloadsInstallsAndRebuildsHome) {
     EXPECT_FALSE(GUIManager::Instance->disableBack);
 }
 
+TEST_F(HomeTest, ConnectionTestFollowsThePackSource) {
+    // The packs built with the app: an offline run switches language without any network.
+    ReachHome();
+    zv::SetForceOffline(true);
+    ReachHome(std::nullopt);
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 2\n"
+                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
+              0);
+    auto french = [&] {
+        return GUIManager::Instance && zv::Prefs::GetString("CurrentLanguage", "") == "FR" &&
+               TextOf("Canvas/Panel_Home/Title") == "Bonjour !";
+    };
+    EXPECT_TRUE(engine_->RunUntil(french, 30));
+    EXPECT_FALSE(zv::Log::Contains("No Intrnet"));
+    zv::SetForceOffline(false);
+
+    // A pack server that cannot be reached: the test asks it and says there is no connection,
+    // on a panel whose own button does not stack a second Back over the settings' one.
+    zivrel::AssetDownloader::PackServerOverride() =
+        zv::test::TestHttpServer::RefusedUrl("/x").substr(
+            0, zv::test::TestHttpServer::RefusedUrl("/x").size() - 2);
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 3\n"
+                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                     "wait-until active Canvas/Panel_Settings/panelError 10\n"),
+              0);
+    EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
+    const auto buttons = VisibleButtons();
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), "Retour"), 1);
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), "D'accord"), 1);
+    ASSERT_EQ(Script("tap Canvas/Panel_Settings/panelError/btnOk\nwait 0.5\n"), 0);
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/panelError"));
+    EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "FR");
+
+    // A pack server that answers: the test asks it, then the pack comes from it.
+    zv::test::TestHttpServer server;
+    server.ServeFolder(fs::path(*zv::Paths::FindAsset("packs/sp_audio.0")).parent_path());
+    ASSERT_TRUE(server.Start());
+    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 3\n"
+                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
+              0);
+    auto spanish = [&] { return zv::Prefs::GetString("CurrentLanguage", "") == "SP"; };
+    EXPECT_TRUE(engine_->RunUntil(spanish, 30));
+    EXPECT_GE(server.Hits("/sp_audio.0"), 2);  // the test, then the download
+}
+
 TEST_F(HomeTest, LeavingSettingsBeforeTheInstallEndsOpensHomeAndKeepsTheTable) {
     zv::test::TestHttpServer server;
     server.ServeFolder(fs::path(*zv::Paths::FindAsset("packs/fr_audio.0")).parent_path());
@@ -224,7 +290,6 @@ TEST_F(HomeTest, LeavingSettingsBeforeTheInstallEndsOpensHomeAndKeepsTheTable) {
     ASSERT_TRUE(server.Start());
     ReachHome();
     zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
-    GUIManager::ConnectionTestOverride() = server.Url("/fr_audio.0");
     ASSERT_EQ(Script("call GUIManager.BtnAction btnSetting\n"
                      "select Canvas/Panel_Settings/LanguageDropdown 2\n"
                      "call GUIManager.isDownloadingStart true\n"

@@ -108,7 +108,7 @@ def settings():
          "children": [
              label("Title", "error_title", rect(pos=(0, 110), size=(760, 70)), 40, "#e0457bff", bold=True),
              label("Text", "no_connection", rect(pos=(0, 10), size=(760, 120)), 30, static=False),
-             small_button("btnOk", rect(pos=(0, -115), size=(220, 80)), "#3a6fd8ff", "btn_back",
+             small_button("btnOk", rect(pos=(0, -115), size=(220, 80)), "#3a6fd8ff", "btn_ok",
                           [{"target": s + "panelError", "op": "Close"}], 32)]},
     ])
 
