@@ -73,6 +73,13 @@ void LocalizedText::SetText() {
     }
 }
 
+void SetLabelKey(zv::Node* node, const std::string& key) {
+    auto* label = node ? node->GetComponent<LocalizedText>() : nullptr;
+    if (!label || label->key == key) return;
+    label->key = key;
+    label->SetText();
+}
+
 // ----------------------------------------------------------------- LanguageHandler
 
 void LanguageHandler::ChangeLanguage() {

@@ -35,6 +35,9 @@ class LocalizedText : public zv::Component {
     int subscription_ = 0;
 };
 
+// Points the localized label on node (if any) at another key and shows its text at once.
+void SetLabelKey(zv::Node* node, const std::string& key);
+
 class LanguageHandler : public zv::Component {
     ZV_COMPONENT(LanguageHandler)
   public:

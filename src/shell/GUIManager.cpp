@@ -383,15 +383,8 @@ void GUIManager::StartErrorOnOff() {
 void GUIManager::SetDownloadErrorCause(bool cannotSave) {
     auto* panel = panelError.Get();
     if (!panel) return;
-    auto retext = [panel](const char* child, const char* key) {
-        zv::Node* n = panel->FindChild(child);
-        auto* label = n ? n->GetComponent<LocalizedText>() : nullptr;
-        if (!label || label->key == key) return;
-        label->key = key;
-        label->SetText();
-    };
-    retext("Title", cannotSave ? "save_error_title" : "error_title");
-    retext("Text", cannotSave ? "save_error" : "no_connection");
+    SetLabelKey(panel->FindChild("Title"), cannotSave ? "save_error_title" : "error_title");
+    SetLabelKey(panel->FindChild("Text"), cannotSave ? "save_error" : "no_connection");
 }
 
 void GUIManager::destroyOldAudioController() {

@@ -112,7 +112,7 @@ void Loader::OnAssetsBundle() {
         url = dl->url;
     }
     if (!Reachable(url) && !zv::Paths::FileExists(path)) {
-        if (auto* p = Panel_Error.Get()) p->SetActive(true);
+        ShowErrorPanel("error_title");  // with the message the scene gives it
         return;
     }
     const bool later = zv::Prefs::GetInt("isLanguage", 0) != 0;
@@ -124,9 +124,26 @@ void Loader::OnAssetsBundle() {
         zv::Log::Error("no sound pack installer in this scene");
 }
 
+namespace {
+// The error panel's title names what went wrong; the messages come from the installer and
+// from the scene load.
+const char* TitleKeyFor(const std::string& message) {
+    if (message == "Internet Required For Downloading Assets !!") return "error_title";
+    if (message == "Cannot Save Assets On This Device !!") return "save_error_title";
+    return "error_generic_title";
+}
+}  // namespace
+
 void Loader::ErrorDialog(std::string text) {
     if (auto* t = errorText.Get()) t->SetText(text);
-    if (auto* p = Panel_Error.Get()) p->SetActive(true);
+    ShowErrorPanel(TitleKeyFor(text));
+}
+
+void Loader::ShowErrorPanel(const std::string& titleKey) {
+    auto* p = Panel_Error.Get();
+    if (!p) return;
+    SetLabelKey(p->FindChild("Title"), titleKey);
+    p->SetActive(true);
 }
 
 zv::Sequence Loader::LoadScene() {

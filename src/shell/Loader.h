@@ -47,6 +47,9 @@ class Loader : public zv::Component {
     void ResetGames();
     void OnAssetsBundle();
 
+    // Shows the error panel under the title of that key, with the message it holds.
+    void ShowErrorPanel(const std::string& titleKey);
+
     // Network reachability for a pack address; tests can force "offline".
     static bool Reachable(const std::string& url);
 };

@@ -152,6 +152,8 @@ TEST_F(BadContentTest, DamagedHomeSceneShowsAClearMessageOnTheStartScreen) {
     EXPECT_EQ(
         engine_->FindPath("Canvas/Panel_Error/errorText")->GetComponent<zv::Text>()->GetText(),
         "Some of the app's files are damaged. Please reinstall Zivrel.");
+    EXPECT_EQ(engine_->FindPath("Canvas/Panel_Error/Title")->GetComponent<zv::Text>()->GetText(),
+              "Something went wrong");
 }
 
 TEST_F(BadContentTest, WithoutAnyFontTheMenuStillWorksAndTextsAreLeftOut) {

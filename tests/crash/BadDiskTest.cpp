@@ -158,6 +158,9 @@ TEST_P(BadDiskTest, SaysSoStaysUsableAndKeepsWhatIsStored) {
             EXPECT_TRUE(Active(dump, "Canvas/Panel_Error"));
             EXPECT_EQ((*Object(dump, "Canvas/Panel_Error/errorText"))["text"],
                       "Cannot Save Assets On This Device !!");
+            // Under a title that says so too ("אי אפשר לשמור" in display order), not
+            // "no connection".
+            EXPECT_EQ((*Object(dump, "Canvas/Panel_Error/Title"))["text"], "רומשל רשפא יא");
             EXPECT_NE(r.output.find("download failed"), std::string::npos) << r.output;
             EXPECT_NE(r.output.find(failed), std::string::npos) << r.output;
             EXPECT_NE(dump["prefs"].value("isLanguage", 0), 1);
