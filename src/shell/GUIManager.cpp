@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/LocalizedLabels.h"
+#include "content/Narration.h"
 #include "content/Subtitles.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -138,22 +139,26 @@ void GUIManager::ScreenController(ScreenName panel, int code) {
 
 void GUIManager::Narrate(const std::string& id) {
     zv::Audio::StopMusic();
-    zv::Audio::Play(id);
-    if (SubTitleManager::Instance) SubTitleManager::Instance->PlaySubTitle(id);
-    const auto playing = zv::Audio::Playing();
+    PlayNarration(id);
     // Music again once the narration is over; with nothing playing it stays off.
-    if (!playing.empty())
-        zv::Audio::PlayMusic("BackgroundMusic", 1.0f, playing.front()->ClipLength(), 0.0);
+    double left = 0;
+    if (zv::Audio::LastToEnd(&left)) zv::Audio::PlayMusic("BackgroundMusic", 1.0f, left, 0.0);
+}
+
+std::string GUIManager::InfoNarration() const {
+    if (_currentScreen == ScreenName::Panel_NumberInfo) return "NumberInfo-" + Code();
+    if (_currentScreen == ScreenName::Panel_AccountInfo) return "AccountInfo-" + Code();
+    return {};
 }
 
 void GUIManager::BtnAction(std::string action) {
     if (SubTitleManager::Instance) SubTitleManager::Instance->StopSubTitle();
-    const std::string code = Code();
     if (action == "btnNumber" || action == "btnAccount") {
-        const bool number = action == "btnNumber";
         ScreenController(ScreenName::Panel_Home, 0);
-        ScreenController(number ? ScreenName::Panel_NumberInfo : ScreenName::Panel_AccountInfo, 1);
-        Narrate((number ? "NumberInfo-" : "AccountInfo-") + code);
+        ScreenController(
+            action == "btnNumber" ? ScreenName::Panel_NumberInfo : ScreenName::Panel_AccountInfo,
+            1);
+        Narrate(InfoNarration());
     } else if (action == "btnPuzzle") {
         ScreenController(ScreenName::Panel_Home, 0);
         ScreenController(ScreenName::Panel_PuzzleInfo, 1);
@@ -165,6 +170,8 @@ void GUIManager::BtnAction(std::string action) {
         ScreenController(ScreenName::Panel_Exit, 1);
     } else if (action == "btnStartNumber" || action == "btnStartAccount" ||
                action == "btnStartPuzzle") {
+        // The introduction stops here: it would go on over the activity's own narration.
+        if (const std::string intro = InfoNarration(); !intro.empty()) zv::Audio::Stop(intro);
         screenBeforeLoading_ = _currentScreen;
         ScreenController(ScreenName::Panel_Loading, 1);
         const std::string scene = action == "btnStartNumber"    ? "Numbers"
@@ -176,20 +183,17 @@ void GUIManager::BtnAction(std::string action) {
 
 void GUIManager::BtnBack() {
     if (SubTitleManager::Instance) SubTitleManager::Instance->StopSubTitle();
-    const std::string code = Code();
     switch (_currentScreen) {
         case ScreenName::Panel_Home:
             ScreenController(ScreenName::Panel_Exit, 1);
             break;
         case ScreenName::Panel_NumberInfo:
-        case ScreenName::Panel_AccountInfo: {
-            const bool number = _currentScreen == ScreenName::Panel_NumberInfo;
-            zv::Audio::Stop((number ? "NumberInfo-" : "AccountInfo-") + code);
+        case ScreenName::Panel_AccountInfo:
+            zv::Audio::Stop(InfoNarration());
             ScreenController(_currentScreen, 0);
             ScreenController(ScreenName::Panel_Home, 1);
             zv::Audio::PlayMusic("BackgroundMusic");
             break;
-        }
         case ScreenName::Panel_PuzzleInfo:
             ScreenController(ScreenName::Panel_PuzzleInfo, 0);
             ScreenController(ScreenName::Panel_Home, 1);

@@ -115,6 +115,9 @@ class GUIManager : public zv::Component, public InstallerHome {
     ScreenName screenBeforeLoading_ = ScreenName::Panel_Home;
     std::string Code() const;
     void Narrate(const std::string& id);
+    // The narration of the information panel now open ("NumberInfo-" / "AccountInfo-" +
+    // code); empty for the other panels.
+    std::string InfoNarration() const;
 };
 
 // The subtitle switch of the settings panel.

@@ -235,13 +235,12 @@ TEST_F(AudioSystemTest, PauseAllFreezesSoundingAndWaitingClocks) {
 }
 
 // The app's way of ducking music under narration: stop the music, then queue it after the
-// first playing object. A second narration must cancel the earlier queued music.
-TEST_F(AudioSystemTest, MusicQueuedAfterNarrationComesBackOnlyAfterTheLatest) {
+// voice that ends last. A second narration must cancel the earlier queued music, and the
+// music must not come back while any voice still speaks.
+TEST_F(AudioSystemTest, MusicQueuedAfterNarrationComesBackOnlyOnceEveryVoiceHasEnded) {
     auto pausePlayMusic = [this] {
         audio_.Stop("BackgroundMusic");
-        auto playing = audio_.PlayingObjects();
-        ASSERT_FALSE(playing.empty());
-        audio_.PlayAfter("BackgroundMusic", playing.front(), 0.0, 1.0f, 0.0);
+        audio_.PlayAfter("BackgroundMusic", audio_.LastToEnd(), 0.0, 1.0f, 0.0);
     };
     auto musicObjects = [this] {
         int n = 0;
@@ -250,27 +249,38 @@ TEST_F(AudioSystemTest, MusicQueuedAfterNarrationComesBackOnlyAfterTheLatest) {
     };
     audio_.PlayMusic("BackgroundMusic");
     RunTo(1.0);
-    audio_.Play("A");  // 1..3
+    EXPECT_EQ(audio_.LastToEnd(), nullptr);  // the looping music never ends by itself
+    audio_.Play("A");                        // 1..3
     pausePlayMusic();
     EXPECT_EQ(Ids(audio_.PlayingObjects()), Strings{"A"});
+    RunTo(1.5);
+    audio_.Play("B");  // 1.5..2.5, inside A: the music stays queued behind A
+    pausePlayMusic();
     RunTo(2.0);
     audio_.Play("C");  // 2..5, while A still runs
-    pausePlayMusic();  // drops the music queued after A and queues it again after A
+    pausePlayMusic();  // drops the music queued after A and queues it after C
     EXPECT_EQ(musicObjects(), 1);
-    RunTo(2.99);
-    EXPECT_EQ(Ids(audio_.PlayingObjects()), (Strings{"A", "C"}));
+    double left = 0;
+    EXPECT_EQ(audio_.LastToEnd(&left)->ItemId(), "C");
+    EXPECT_DOUBLE_EQ(left, 3.0);
     RunTo(3.0);
-    EXPECT_EQ(Ids(audio_.PlayingObjects()), (Strings{"C", "BackgroundMusic"}));
-    EXPECT_EQ(musicObjects(), 1);
-
-    // With only the new narration left, the music returns when it ends.
-    audio_.StopAll();
-    audio_.Play("B");  // 3..4
-    pausePlayMusic();
-    RunTo(4.0);
+    EXPECT_EQ(Ids(audio_.PlayingObjects()), Strings{"C"});
+    RunTo(4.99);
+    EXPECT_EQ(Ids(audio_.PlayingObjects()), Strings{"C"});
+    RunTo(5.0);
     auto playing = audio_.PlayingObjects();
     ASSERT_EQ(Ids(playing), Strings{"BackgroundMusic"});
-    EXPECT_DOUBLE_EQ(playing[0]->StartTime().value(), 4.0);
+    EXPECT_DOUBLE_EQ(playing[0]->StartTime().value(), 5.0);
+    EXPECT_EQ(musicObjects(), 1);
+
+    // Entered part way, a clip ends sooner; one fading out is already on its way out.
+    audio_.StopAll();
+    audio_.Play("C", {.startTime = 2.5});  // 5..5.5
+    audio_.Play("B");                      // 5..6
+    EXPECT_EQ(audio_.LastToEnd()->ItemId(), "B");
+    audio_.Stop("B", 0.2);
+    EXPECT_EQ(audio_.LastToEnd(&left)->ItemId(), "C");
+    EXPECT_DOUBLE_EQ(left, 0.5);
 }
 
 TEST_F(AudioSystemTest, LastClipNameFollowsEveryStartedClip) {

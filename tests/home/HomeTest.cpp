@@ -9,6 +9,7 @@
 
 #include "EngineFixture.h"
 #include "TestHttpServer.h"
+#include "activities/account/AccountManager.h"
 #include "content/AssetDownloader.h"
 #include "content/LocalizedLabels.h"
 #include "platform/appkit/AppServices.h"
@@ -149,6 +150,82 @@ TEST_F(HomeTest, HebrewNumberInfoNarratesWithSubtitlesAndTheMusicComesBack) {
     ASSERT_EQ(Script("wait " + std::to_string(length + 0.2) + "\n"), 0);
     EXPECT_TRUE(IsPlaying("BackgroundMusic"));
     EXPECT_FALSE(IsPlaying("NumberInfo-HB"));
+}
+
+// One voice at a time across screens: the introduction ends when its panel is left for the
+// activity, the music keeps quiet through the whole count, and Back leaves nothing of the
+// activity sounding on Home but the one music.
+TEST_F(HomeTest, TheIntroductionEndsAtStartAndTheCountPlaysAlone) {
+    ReachHome(4);  // Arabic: its introduction outlasts the first count
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnNumber\nwait 1\n"
+                     "tap Canvas/Panel_NumberInfo/btnStart\nwait-until scene Numbers 10\nwait 1.5\n"
+                     "card 3 found\nwait 1.1\n"),
+              0);
+    ASSERT_TRUE(IsPlaying("Number_3-AR"));
+    auto* count = zv::Audio::FindItem("Number_3-AR");
+    ASSERT_NE(count, nullptr);
+    const double end = engine_->Time() + count->Variants()[0].Length();
+    while (IsPlaying("Number_3-AR") && engine_->Time() < end + 1) {
+        ASSERT_EQ(Playing(), std::vector<std::string>{"Number_3-AR"}) << "at " << engine_->Time();
+        engine_->RunFrame();
+    }
+    EXPECT_NEAR(engine_->Time(), end, 0.2);
+    engine_->RunFrame();
+    EXPECT_EQ(Playing(), std::vector<std::string>{"BackgroundMusic"});
+
+    // Back in the middle of the next count: only Home's music is heard.
+    ASSERT_EQ(Script("card 3 lost\ncard 4 found\nwait 2\n"), 0);
+    ASSERT_TRUE(IsPlaying("Number_4-AR"));
+    ASSERT_EQ(Script("tap Canvas/panelButtons/btnBack\nwait-until scene Home 10\n"), 0);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Playing(), std::vector<std::string>{"BackgroundMusic"})
+            << "at " << engine_->Time();
+        engine_->RunFor(1.0);
+    }
+}
+
+// The exercises' music comes back once, after the narration, even when the exercise starts
+// before the scene's music is due; and Back does not bring a second music to Home.
+TEST_F(HomeTest, ExerciseMusicWaitsForTheNarrationAndHomeHasOneMusic) {
+    ReachHome();
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnAccount\nwait 0.5\n"
+                     "tap Canvas/Panel_AccountInfo/btnStart\nwait-until scene Account 10\n"
+                     "tap Canvas/panelButtons/btnStart\n"),
+              0);
+    std::string narration;
+    for (auto& id : Playing())
+        if (id.rfind("Exercises_", 0) == 0) narration = id;
+    ASSERT_FALSE(narration.empty());
+    EXPECT_EQ(Playing(), std::vector<std::string>{narration});  // the introduction is over
+    while (IsPlaying(narration)) {
+        ASSERT_FALSE(IsPlaying("BackgroundMusic")) << "at " << engine_->Time();
+        engine_->RunFrame();
+    }
+    engine_->RunFrame();
+    EXPECT_EQ(Playing(), std::vector<std::string>{"BackgroundMusic"});
+
+    // A second wrong card just before the first one's voice ends: the music waits for the
+    // second voice, not for the first.
+    auto* account = zivrel::AccountManager::Instance;
+    ASSERT_TRUE(engine_->RunUntil([&] { return !account->IsCreating(); }, 30));
+    const int answer = account->_QuizList[static_cast<std::size_t>(account->qNo - 1)].answer;
+    const int a = answer == 1 ? 2 : 1, b = answer == 3 ? 4 : 3;
+    ASSERT_EQ(Script("card " + std::to_string(a) + " found\n"), 0);
+    ASSERT_EQ(Playing(), std::vector<std::string>{"WrongAnswer-EN"});
+    const double first = zv::Audio::Playing().front()->ClipLength();
+    ASSERT_EQ(
+        Script("wait " + std::to_string(first - 0.3) + "\ncard " + std::to_string(b) + " found\n"),
+        0);
+    ASSERT_EQ(Playing(), (std::vector<std::string>{"WrongAnswer-EN", "WrongAnswer-EN"}));
+    while (IsPlaying("WrongAnswer-EN")) {
+        ASSERT_FALSE(IsPlaying("BackgroundMusic")) << "at " << engine_->Time();
+        engine_->RunFrame();
+    }
+    engine_->RunFrame();
+    EXPECT_EQ(Playing(), std::vector<std::string>{"BackgroundMusic"});
+
+    ASSERT_EQ(Script("tap Canvas/panelButtons/btnBack\nwait-until scene Home 10\nwait 1\n"), 0);
+    EXPECT_EQ(Playing(), std::vector<std::string>{"BackgroundMusic"});
 }
 
 TEST_F(HomeTest, PuzzleInfoStopsTheMusicAndLeavingBringsItBack) {

@@ -1,6 +1,6 @@
 #include "activities/account/AccountManager.h"
 
-#include "activities/numbers/Numbers.h"
+#include "content/Narration.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/core/Engine.h"
@@ -31,6 +31,7 @@ void AccountManager::OnCreate() {
 
 void AccountManager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
+    zv::Audio::StopAll();  // leaving the scene ends its voices; Home plays its own music
 }
 
 void AccountManager::Start() {
@@ -48,7 +49,7 @@ void AccountManager::ShuffleList() {
 }
 
 void AccountManager::PlayMusic() {
-    zv::Audio::PlayMusic("BackgroundMusic");
+    PlayMusicAfterNarration();
 }
 
 void AccountManager::GetGroundPlan() {
@@ -204,10 +205,7 @@ void AccountManager::BtnBack() {
 }
 
 void AccountManager::PausePlayMusic() {
-    zv::Audio::Stop("BackgroundMusic");
-    const auto playing = zv::Audio::Playing();
-    if (playing.empty()) return;
-    zv::Audio::PlayAfter("BackgroundMusic", playing.front(), 0.0, 1.0f, 0.0);
+    PauseMusicBehindNarration();
 }
 
 void AccountManager::ChangeDir(bool isFront) {

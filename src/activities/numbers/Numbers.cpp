@@ -1,6 +1,7 @@
 #include "activities/numbers/Numbers.h"
 
 #include "activities/interaction/Interaction.h"
+#include "content/Narration.h"
 #include "content/Subtitles.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
@@ -26,18 +27,6 @@ std::string Lang() {
     return zv::Prefs::GetString("CurrentLanguage", "EN");
 }
 }  // namespace
-
-void PlayNarration(const std::string& id) {
-    zv::Audio::Play(id);
-    if (SubTitleManager::Instance) SubTitleManager::Instance->PlaySubTitle(id);
-}
-
-void PauseMusicBehindNarration() {
-    zv::Audio::Stop("BackgroundMusic");
-    const auto playing = zv::Audio::Playing();
-    if (playing.empty()) return;  // stays off until the next narration queues it
-    zv::Audio::PlayAfter("BackgroundMusic", playing.front(), 0.0, 1.0f, 0.0);
-}
 
 void TextureSkinnedParts(zv::Node& object, const std::string& texture) {
     if (texture.empty()) return;
@@ -330,6 +319,7 @@ void WN_Manager::OnCreate() {
 
 void WN_Manager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
+    zv::Audio::StopAll();  // leaving the scene ends its voices; Home plays its own music
 }
 
 void WN_Manager::Start() {
@@ -339,7 +329,7 @@ void WN_Manager::Start() {
 
 void WN_Manager::PlayMusic() {
     zv::Audio::Stop("BackgroundMusic");
-    zv::Audio::PlayMusic("BackgroundMusic");
+    PlayMusicAfterNarration();
 }
 
 void WN_Manager::GetGroundPlan() {

@@ -125,10 +125,6 @@ class WN_Manager : public zv::Component {
     zv::Sequence ChangeCameraRotation(bool isFront);
 };
 
-// Narration with its subtitle, the pattern at every call site.
-void PlayNarration(const std::string& id);
-// Stops the background music and queues it again behind the first audio now playing.
-void PauseMusicBehindNarration();
 // Textures of every skinned part of a copy, except parts named "Static".
 void TextureSkinnedParts(zv::Node& object, const std::string& texture);
 

@@ -1,6 +1,6 @@
 #include "activities/puzzle/Puzzle.h"
 
-#include "activities/numbers/Numbers.h"
+#include "content/Narration.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
@@ -35,13 +35,14 @@ void PuzzleManager::OnCreate() {
 }
 void PuzzleManager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
+    zv::Audio::StopAll();  // leaving the scene ends its voices; Home plays its own music
 }
 void PuzzleManager::Start() {
     CallLater("PlayMusic", 1.0);
 }
 
 void PuzzleManager::PlayMusic() {
-    zv::Audio::PlayMusic("BackgroundMusic");
+    PlayMusicAfterNarration();
 }
 
 void PuzzleManager::OnTrackingFond() {

@@ -365,6 +365,21 @@ std::vector<AudioObjectPtr> AudioSystem::PlayingObjects(bool includePaused) cons
     return list;
 }
 
+AudioObjectPtr AudioSystem::LastToEnd(double* secondsLeft) const {
+    AudioObjectPtr last;
+    double lastEnd = 0.0;
+    for (const AudioObjectPtr& o : objects_) {
+        if (o->state_ != AudioState::Playing || o->loop_ || o->fadeEnd_) continue;
+        const double end = o->timeBase_ + std::max(0.0, o->clipLength_ - o->offset_);
+        if (!last || end > lastEnd) {
+            last = o;
+            lastEnd = end;
+        }
+    }
+    if (secondsLeft) *secondsLeft = last ? std::max(0.0, lastEnd - now_) : 0.0;
+    return last;
+}
+
 void AudioSystem::RefreshVolumes(const AudioCatalogue* catalogue) {
     Mixer* mixer = GetMixer();
     if (!mixer) return;

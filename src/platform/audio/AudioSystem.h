@@ -138,6 +138,9 @@ class AudioSystem {
     // Objects sounding now, in the order they started; paused ones only when asked, ones
     // still waiting never. One fading out stays listed until its fade ends.
     std::vector<AudioObjectPtr> PlayingObjects(bool includePaused = false) const;
+    // Of the objects sounding now that end by themselves (not looping, not fading out), the
+    // one that ends last, with the seconds left until then; none when there is no such one.
+    AudioObjectPtr LastToEnd(double* secondsLeft = nullptr) const;
     // Every object not yet stopped, waiting ones included, in the order they were made.
     const std::vector<AudioObjectPtr>& Objects() const { return objects_; }
     AudioObjectPtr Music() const { return music_; }

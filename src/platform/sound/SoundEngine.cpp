@@ -118,6 +118,11 @@ std::vector<AudioObjectPtr> Audio::Playing() {
     return Sys() ? Sys()->PlayingObjects() : std::vector<AudioObjectPtr>{};
 }
 
+AudioObjectPtr Audio::LastToEnd(double* secondsLeft) {
+    if (secondsLeft) *secondsLeft = 0.0;
+    return Sys() ? Sys()->LastToEnd(secondsLeft) : nullptr;
+}
+
 AudioItem* Audio::FindItem(std::string_view id) {
     return Sys() ? Sys()->FindItem(id) : nullptr;
 }

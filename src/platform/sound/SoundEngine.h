@@ -80,6 +80,8 @@ struct Audio {
     static void StopAll();
     // Playing audio objects in start order; paused and waiting ones left out.
     static std::vector<AudioObjectPtr> Playing();
+    // The sound playing now that ends last by itself (see AudioSystem::LastToEnd).
+    static AudioObjectPtr LastToEnd(double* secondsLeft = nullptr);
     static AudioItem* FindItem(std::string_view id);
     static std::string LastClipName();
     // Ids now playing (the automation dump).
