@@ -25,7 +25,8 @@ namespace {
 
 using zv::Rect2;
 
-constexpr float kTolerance = 1.0f;  // pixels: rounding in layout
+constexpr float kTolerance = 1.0f;      // pixels: rounding in layout
+constexpr float kCaptionMargin = 6.0f;  // canvas units between a caption and its control's edge
 
 std::string Px(glm::vec2 v) {
     char b[48];
@@ -96,10 +97,10 @@ bool IsControl(const zv::Node& n) {
            n.GetComponent<zv::Dropdown>();
 }
 
-bool OwnedByControl(const zv::Node& node) {
+const zv::Node* ControlOf(const zv::Node& node) {
     for (const zv::Node* n = &node; n; n = n->Parent())
-        if (IsControl(*n)) return true;
-    return false;
+        if (IsControl(*n)) return n;
+    return nullptr;
 }
 
 // A control a finger can press: active, enabled, interactable, visible, and the topmost
@@ -305,7 +306,10 @@ std::vector<Finding> CheckScreen(zv::Engine& engine, zv::UiSystem& ui, zv::Displ
         zv::Node& n = t->node();
         if (!t->IsActiveAndEnabled() || Blank(t->GetText())) continue;
         if (t->color.a * Alpha(n) < 0.05f) continue;
-        const std::string name = n.Path() + " \"" + t->GetText().substr(0, 40) + "\"";
+        std::u32string cps = zv::DecodeUtf8(t->GetText()).substr(0, 40);
+        std::replace(cps.begin(), cps.end(), U'\n', U' ');
+        const std::string shown = zv::EncodeUtf8(cps);
+        const std::string name = n.Path() + " \"" + shown + "\"";
         auto it = glyphs.find(&n);
         if (it == glyphs.end()) {
             if (ui.ScreenRectOf(&n)) add("clipped", name + " is laid out but drawn nowhere");
@@ -324,13 +328,20 @@ std::vector<Finding> CheckScreen(zv::Engine& engine, zv::UiSystem& ui, zv::Displ
         if (clipped) add("clipped", name + " is cut by a clipping parent");
         if (t->Overflows())
             add("clipped", name + " does not fit its box (" + Px(t->LaidOutSize()) + " px)");
-        // A text of its own (a subtitle, a title) must not run over a control.
-        if (!OwnedByControl(n)) {
-            Rect2 inkBox{{1e9f, 1e9f}, {-1e9f, -1e9f}};
-            for (const Ink& i : ink) {
-                inkBox.min = glm::min(inkBox.min, glm::vec2(i.x, i.y));
-                inkBox.max = glm::max(inkBox.max, glm::vec2(i.x + 1, i.y + 1));
-            }
+        Rect2 inkBox{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+        for (const Ink& i : ink) {
+            inkBox.min = glm::min(inkBox.min, glm::vec2(i.x, i.y));
+            inkBox.max = glm::max(inkBox.max, glm::vec2(i.x + 1, i.y + 1));
+        }
+        // A control's caption keeps clear of the control's edges.
+        if (const zv::Node* owner = ControlOf(n)) {
+            auto r = ui.ScreenRectOf(owner);
+            const float margin = kCaptionMargin * CanvasScale(*owner);
+            if (r && !Inside(inkBox, {r->min + margin, r->max - margin}))
+                add("caption-margin", name + " comes within " + std::to_string(int(margin)) +
+                                          " px of the edge of " + owner->Path());
+        } else {
+            // A text of its own (a subtitle, a title) must not run over a control.
             for (const Control& c : controls)
                 if (OverlapArea(inkBox, c.rect) > 4.0f)
                     add("overlap", name + " runs over " + c.node->Path());

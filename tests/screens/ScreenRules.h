@@ -3,7 +3,9 @@
 // the pixels the renderer drew:
 //   on-screen     every control and every text lies inside the screen
 //   clipped       every text lies inside its own box and any clipping parent
-//   overlap       no two controls that take touches overlap
+//   caption-margin  a control's caption keeps clear of the control's edges
+//   overlap       no two controls that take touches overlap, and no text of its own runs
+//                 over a control
 //   target-size   every touch target is at least 9 mm on a 160-dpi tablet (56 px at 720p),
 //                 scaled with its canvas
 //   contrast      text against what is really drawn behind it: at least 4.5:1

@@ -197,13 +197,7 @@ class Run {
         // Puts the card that answers the question now asked on the desk, alone.
         zv::Automation::AddCommand(
             "show-answer", [](const std::vector<std::string>&, std::string& err) {
-                int answer = 0;
-                if (auto* q = zivrel::QuizModeHandler::Instance;
-                    q && q->qNo >= 1 && q->qNo <= static_cast<int>(q->_QuizList.size()))
-                    answer = q->_QuizList[static_cast<std::size_t>(q->qNo - 1)].answer;
-                if (auto* m = zivrel::AccountManager::Instance;
-                    m && m->qNo >= 1 && m->qNo <= static_cast<int>(m->_QuizList.size()))
-                    answer = m->_QuizList[static_cast<std::size_t>(m->qNo - 1)].answer;
+                const int answer = AnswerNow();
                 if (answer < 1 || answer > 10) {
                     err = "no question is being asked";
                     return false;
@@ -213,6 +207,37 @@ class Run {
                         return false;
                 return zv::Automation::Run({"vcam", "show", std::to_string(answer)}, err);
             });
+        // Waits until a question's objects are all on the table (the narration before it takes
+        // longer in some languages).
+        zv::Automation::AddCommand(
+            "wait-question", [this](const std::vector<std::string>& a, std::string& err) {
+                const double timeout = a.size() == 2 ? std::atof(a[1].c_str()) : 0;
+                if (timeout <= 0 || timeout > 600) {
+                    err = "wait-question SECONDS";
+                    return false;
+                }
+                if (engine_->RunUntil([] { return AnswerNow() > 0 && !Building(); }, timeout))
+                    return true;
+                err = "no question was asked within " + a[1] + " s";
+                return false;
+            });
+    }
+
+    // The answer of the question on the table now, 0 when there is none.
+    static int AnswerNow() {
+        if (auto* q = zivrel::QuizModeHandler::Instance;
+            q && !q->_objActive.empty() && q->qNo >= 1 &&
+            q->qNo <= static_cast<int>(q->_QuizList.size()))
+            return q->_QuizList[static_cast<std::size_t>(q->qNo - 1)].answer;
+        if (auto* m = zivrel::AccountManager::Instance;
+            m && !m->_objActive.empty() && m->qNo >= 1 &&
+            m->qNo <= static_cast<int>(m->_QuizList.size()))
+            return m->_QuizList[static_cast<std::size_t>(m->qNo - 1)].answer;
+        return 0;
+    }
+    static bool Building() {
+        auto* m = zivrel::AccountManager::Instance;
+        return m && m->IsCreating();
     }
 
     // Yes looks the same in every dialog, and so does No.
