@@ -1,11 +1,11 @@
-// zivrel-tracker-eval [--quick] [--deck DIR] [--positives N] [--negatives N] [--no-baseline]
-// Prints the tracker's figures as markdown (recall, false finds, corner error, jitter, lag,
-// timings next to the textbook baseline). Runs on one core.
+// zivrel-tracker-eval: the tracker's figures as markdown, next to the textbook baseline on the
+// same frames, on one core. See docs/tracker.md (Evaluation) for the flags.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -15,6 +15,7 @@
 
 #include "Baseline.h"
 #include "EvalSet.h"
+#include "TableScene.h"
 #include "platform/ar/CardDatabase.h"
 #include "platform/ar/ImageTracker.h"
 #include "platform/base/Log.h"
@@ -31,82 +32,299 @@ double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-double CornerError(const std::array<cv::Point2f, 4>& truth, const std::array<glm::vec2, 4>& got) {
+template <typename A, typename B>
+double CornerError(const std::array<A, 4>& truth, const std::array<B, 4>& got) {
     double e = 0;
     for (int k = 0; k < 4; ++k) e += std::hypot(truth[k].x - got[k].x, truth[k].y - got[k].y);
     return e / 4;
 }
 
-double CornerError(const std::array<cv::Point2f, 4>& truth, const std::array<cv::Point2f, 4>& g) {
-    double e = 0;
-    for (int k = 0; k < 4; ++k) e += cv::norm(truth[k] - g[k]);
-    return e / 4;
-}
-
 struct Tally {
-    int total = 0, found = 0;
-    void Add(bool ok) { ++total, found += ok; }
-    double Rate() const { return total ? 100.0 * found / total : 0; }
+    int total = 0, found = 0, base = 0;
+    void Add(bool ok, bool baseOk) { ++total, found += ok, base += baseOk; }
+    double Rate() const { return total ? 100.0 * found / total : 100.0; }
+    double BaseRate() const { return total ? 100.0 * base / total : 100.0; }
 };
 
-constexpr double kCorrectPixels = 10.0;  // a find counts when its corners are this close
+constexpr double kCorrectPixels = 10.0;  // a find counts when its corners are this close (640 px)
+
+const char* EdgeBand(double e) {
+    return e < 80    ? "1: 60-80 px"
+           : e < 100 ? "2: 80-100 px"
+           : e < 130 ? "3: 100-130 px"
+           : e < 180 ? "4: 130-180 px"
+                     : "5: 180 px and more";
+}
+const char* TiltBand(double t) {
+    return t < 30 ? "1: 0-30 deg" : t < 45 ? "2: 30-45 deg" : "3: 45-60 deg";
+}
+const char* CoverBand(double c) {
+    return c <= 0.005  ? "1: none"
+           : c <= 0.15 ? "2: up to 15 %"
+           : c <= 0.30 ? "3: 15-30 %"
+                       : "4: over 30 %";
+}
+
+// Everything one run over a set of card frames gives.
+struct CardFigures {
+    int frames = 0;
+    Tally clear100, clear80, covered130;  // the goals' groups
+    std::map<std::string, Tally> byEdge, byTilt, byCount, byCover;
+    int wrong = 0, wrongNumber = 0, baseWrong = 0;
+    double err = 0, baseErr = 0;
+    int errN = 0, baseErrN = 0;
+    double ms = 0, baseMs = 0, featMs = 0, matchMs = 0, verifyMs = 0;
+};
+
+struct Options {
+    bool verbose = false, withBaseline = true;
+    std::string dumpDir;
+};
+
+// Acquisition: every frame from scratch, the tracker and the baseline on the same frames.
+CardFigures RunCardFrames(ImageTracker& detector, BaselineDetector* baseline, TableScene& scene,
+                          int count, const Options& o, const char* tag) {
+    CardFigures r;
+    const double px = scene.Params().pixelScale;
+    for (int i = 0; i < count; ++i) {
+        TableFrame f = scene.CardFrame(i);
+        if (f.cards.empty()) continue;
+        ++r.frames;
+        if (!o.dumpDir.empty()) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/%s_%04d.png", tag, i);
+            cv::imwrite(o.dumpDir + name, f.image);
+        }
+        const auto t0 = Clock::now();
+        const std::vector<TrackedCard> got = detector.Process(f.image, i / 30.0);
+        const auto t1 = Clock::now();
+        const auto baseGot = baseline ? baseline->Detect(f.image) : std::vector<BaselineFound>{};
+        const auto t2 = Clock::now();
+        detector.PollStatusChanges();
+        r.ms += Ms(t0, t1);
+        r.baseMs += Ms(t1, t2);
+        r.featMs += detector.LastStats().featureMs;
+        r.matchMs += detector.LastStats().matchMs;
+        r.verifyMs += detector.LastStats().verifyMs;
+        const double near = kCorrectPixels * px;
+        const std::string inView = std::to_string(f.cards.size()) + " in view";
+        for (auto& c : f.cards) {
+            bool ok = false, bok = false;
+            for (auto& g : got)
+                if (g.name == c.name && CornerError(c.corners, g.corners) < near) {
+                    ok = true;
+                    r.err += CornerError(c.corners, g.corners) / px, ++r.errN;
+                }
+            for (auto& g : baseGot)
+                if (g.name == c.name && CornerError(c.corners, g.corners) < near) {
+                    bok = true;
+                    r.baseErr += CornerError(c.corners, g.corners) / px, ++r.baseErrN;
+                }
+            const bool clear = c.covered <= 0.005;
+            if (clear) {
+                r.byEdge[EdgeBand(c.shortestEdge)].Add(ok, bok);
+                if (c.shortestEdge >= 80) r.byTilt[TiltBand(c.tilt)].Add(ok, bok);
+                if (c.shortestEdge >= 100) r.byCount[inView].Add(ok, bok);
+                if (c.shortestEdge >= 100) r.clear100.Add(ok, bok);
+                if (c.shortestEdge >= 80) r.clear80.Add(ok, bok);
+            }
+            if (c.shortestEdge >= 130) {
+                r.byCover[CoverBand(c.covered)].Add(ok, bok);
+                if (!clear && c.covered <= 0.30) r.covered130.Add(ok, bok);
+            }
+            if (!ok && o.verbose && c.shortestEdge >= 80 && c.covered <= 0.30)
+                std::fprintf(stderr, "MISS %s %d %s edge %.0f tilt %.0f cover %.2f (%s)\n", tag, i,
+                             c.name.c_str(), c.shortestEdge, c.tilt, c.covered, f.look.c_str());
+        }
+        auto wrongOnes = [&](auto& found, bool ours) {
+            for (auto& g : found) {
+                bool right = false, otherCard = false;
+                for (auto& c : f.cards) {
+                    const bool here = CornerError(c.corners, g.corners) < 3 * near;
+                    right = right || (here && g.name == c.name);
+                    otherCard = otherCard || (here && g.name != c.name);
+                }
+                if (right) continue;
+                (ours ? r.wrong : r.baseWrong) += 1;
+                if (ours) r.wrongNumber += otherCard;
+                if (ours && o.verbose)
+                    std::fprintf(stderr, "WRONG %s %d found %s at (%.0f,%.0f)\n", tag, i,
+                                 g.name.c_str(), g.corners[0].x, g.corners[0].y);
+            }
+        };
+        wrongOnes(got, true);
+        wrongOnes(baseGot, false);
+    }
+    return r;
+}
+
+void PrintCardFigures(const CardFigures& r, const char* title, bool baseline) {
+    const int n = std::max(1, r.frames);
+    auto pct = [](const Tally& t) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.1f %% (%d of %d)", t.Rate(), t.found, t.total);
+        return std::string(buf);
+    };
+    auto basePct = [&](const Tally& t) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f %%", t.BaseRate());
+        return baseline ? std::string(buf) : std::string();
+    };
+    std::printf(
+        "\n### %s (%d frames)\n\n| Figure | Tracker | Baseline | Goal |\n|---|---|---|---|\n",
+        title, r.frames);
+    std::printf("| Recall, uncovered, shortest edge >= 100 px | %s | %s | >= 99 %% |\n",
+                pct(r.clear100).c_str(), basePct(r.clear100).c_str());
+    std::printf("| Recall, uncovered, shortest edge >= 80 px | %s | %s | >= 95 %% |\n",
+                pct(r.clear80).c_str(), basePct(r.clear80).c_str());
+    std::printf("| Recall, covered up to 30 %%, shortest edge >= 130 px | %s | %s | >= 97 %% |\n",
+                pct(r.covered130).c_str(), basePct(r.covered130).c_str());
+    auto bands = [&](const std::map<std::string, Tally>& m, const char* what) {
+        for (auto& [k, t] : m)
+            std::printf("| Recall by %s: %s | %s | %s | |\n", what, k.substr(3).c_str(),
+                        pct(t).c_str(), basePct(t).c_str());
+    };
+    bands(r.byEdge, "shortest edge (uncovered)");
+    bands(r.byTilt, "tilt (uncovered, >= 80 px)");
+    bands(r.byCover, "cover (>= 130 px)");
+    for (auto& [k, t] : r.byCount)
+        std::printf("| Recall with %s (uncovered, >= 100 px) | %s | %s | |\n", k.c_str(),
+                    pct(t).c_str(), basePct(t).c_str());
+    std::printf(
+        "| Wrong finds (wrong card or place) / of them wrong numbers | %d / %d | %s | 0 |\n",
+        r.wrong, r.wrongNumber, baseline ? std::to_string(r.baseWrong).c_str() : "");
+    std::printf(
+        "| Mean corner error (640 x 480 pixels) | %.2f px | %s | <= 1.5 px |\n",
+        r.errN ? r.err / r.errN : 0.0,
+        baseline ? (std::to_string(r.baseErrN ? r.baseErr / r.baseErrN : 0.0).substr(0, 4) + " px")
+                       .c_str()
+                 : "");
+    std::printf("| Acquisition, ms per frame (one core) | %.2f | %s | |\n", r.ms / n,
+                baseline ? std::to_string(r.baseMs / n).substr(0, 6).c_str() : "");
+    std::printf(
+        "| ... features / matching / verification and the rest, ms | %.2f / %.2f / %.2f | | |\n",
+        r.featMs / n, r.matchMs / n, r.verifyMs / n);
+    if (baseline)
+        std::printf("| Acquisition speed-up over the baseline | %.1fx | | >= 20x |\n",
+                    r.ms > 0 ? r.baseMs / r.ms : 0.0);
+}
+
+// Flicker: how often a card that stays in view changes between found and not found.
+struct PanningFigures {
+    int frames = 0, cardFrames = 0, foundFrames = 0;
+    double changesPerMinute = 0, worstPerMinute = 0;
+    double trackMs = 0;
+    int trackN = 0;
+};
+
+PanningFigures RunPanning(ImageTracker& tracker, const std::vector<TableFrame>& seq, bool verbose) {
+    PanningFigures r;
+    r.frames = static_cast<int>(seq.size());
+    std::map<std::string, int> changes, inView;
+    std::map<std::string, int> last;  // -1 unknown, 0 lost, 1 found
+    for (int i = 0; i < r.frames; ++i) {
+        const auto& got = tracker.Process(seq[i].image, i / 30.0);
+        const auto& st = tracker.LastStats();
+        if (!st.detectionRan && st.tracked == 4) r.trackMs += st.milliseconds, ++r.trackN;
+        tracker.PollStatusChanges();
+        std::map<std::string, bool> now;
+        for (auto& c : seq[i].cards) {
+            bool found = false;
+            for (auto& g : got)
+                found =
+                    found || (g.name == c.name && g.status != TrackingStatus::EXTENDED_TRACKED &&
+                              CornerError(c.corners, g.corners) < kCorrectPixels);
+            now[c.name] = found;
+            ++r.cardFrames, r.foundFrames += found;
+            ++inView[c.name];
+            auto it = last.find(c.name);
+            // Counted from the first find on, while the card stays in view.
+            if (it != last.end() && it->second != int(found)) {
+                ++changes[c.name];
+                if (verbose)
+                    std::fprintf(stderr, "PANNING frame %d %s %s\n", i, c.name.c_str(),
+                                 found ? "found" : "lost");
+            }
+            if (found || it != last.end()) last[c.name] = found;
+        }
+        for (auto it = last.begin(); it != last.end();)
+            it = now.count(it->first) ? std::next(it) : last.erase(it);  // left the view
+    }
+    double total = 0, minutes = 0;
+    for (auto& [name, n] : inView) {
+        const double m = n / 30.0 / 60.0;
+        total += changes[name];
+        minutes += m;
+        r.worstPerMinute = std::max(r.worstPerMinute, m > 0 ? changes[name] / m : 0.0);
+    }
+    r.changesPerMinute = minutes > 0 ? total / minutes : 0;
+    return r;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, verbose = false, withBaseline = true;
-    std::string deck, dumpDir;
-    int positives = -1, negatives = -1;
+    bool quick = false, check = false;
+    Options o;
+    std::string deck;
+    int positives = -1, negatives = -1, hd = -1, panning = -1;
+    std::uint64_t seed = TableParams{}.seed;
     TrackerSettings tuned;
+    const std::map<std::string, std::function<void(const char*)>> tuning = {
+        {"--frame-features", [&](const char* v) { tuned.frameFeatures = std::atoi(v); }},
+        {"--frame-levels", [&](const char* v) { tuned.frameLevels = std::atoi(v); }},
+        {"--second-refine-below", [&](const char* v) { tuned.secondRefineBelow = std::atoi(v); }},
+        {"--hash-tables", [&](const char* v) { tuned.hashTables = std::atoi(v); }},
+        {"--max-candidates", [&](const char* v) { tuned.maxCandidates = std::atoi(v); }},
+        {"--flow-window", [&](const char* v) { tuned.flowWindow = std::atoi(v); }},
+        {"--flow-levels", [&](const char* v) { tuned.flowLevels = std::atoi(v); }},
+        {"--beta", [&](const char* v) { tuned.smoothBeta = std::atof(v); }},
+        {"--min-cutoff", [&](const char* v) { tuned.smoothMinCutoffHz = std::atof(v); }},
+        {"--fast", [&](const char* v) { tuned.fastThreshold = std::atoi(v); }},
+        {"--min-inliers",
+         [&](const char* v) { tuned.minInliers = tuned.minMatches = std::atoi(v); }},
+        {"--min-verified", [&](const char* v) { tuned.minVerifiedInliers = std::atoi(v); }},
+        {"--first-round", [&](const char* v) { tuned.firstRoundShare = std::atof(v); }},
+        {"--identity-below", [&](const char* v) { tuned.identityCheckBelow = std::atoi(v); }},
+    };
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+        const std::string a = argv[i];
+        const bool value = i + 1 < argc;
         if (a == "--quick")
             quick = true;
+        else if (a == "--check")  // exit 1 unless the recall and false-find goals are met
+            check = true;
         else if (a == "--verbose")
-            verbose = true;
+            o.verbose = true;
         else if (a == "--no-baseline")  // tuning runs: the baseline takes most of the time
-            withBaseline = false;
-        else if (a == "--dump" && i + 1 < argc)
-            dumpDir = argv[++i];
-        else if (a == "--deck" && i + 1 < argc)
+            o.withBaseline = false;
+        else if (a == "--dump" && value)
+            o.dumpDir = argv[++i];
+        else if (a == "--deck" && value)
             deck = argv[++i];
-        else if (a == "--positives" && i + 1 < argc)
+        else if (a == "--seed" && value)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--positives" && value)
             positives = std::atoi(argv[++i]);
-        else if (a == "--negatives" && i + 1 < argc)
+        else if (a == "--negatives" && value)
             negatives = std::atoi(argv[++i]);
-        else if (a == "--frame-features" && i + 1 < argc)
-            tuned.frameFeatures = std::atoi(argv[++i]);
-        else if (a == "--frame-levels" && i + 1 < argc)
-            tuned.frameLevels = std::atoi(argv[++i]);
-        else if (a == "--second-refine-below" && i + 1 < argc)
-            tuned.secondRefineBelow = std::atoi(argv[++i]);
-        else if (a == "--hash-tables" && i + 1 < argc)
-            tuned.hashTables = std::atoi(argv[++i]);
-        else if (a == "--max-candidates" && i + 1 < argc)
-            tuned.maxCandidates = std::atoi(argv[++i]);
-        else if (a == "--flow-window" && i + 1 < argc)
-            tuned.flowWindow = std::atoi(argv[++i]);
-        else if (a == "--flow-levels" && i + 1 < argc)
-            tuned.flowLevels = std::atoi(argv[++i]);
-        else if (a == "--beta" && i + 1 < argc)
-            tuned.smoothBeta = std::atof(argv[++i]);
-        else if (a == "--min-cutoff" && i + 1 < argc)
-            tuned.smoothMinCutoffHz = std::atof(argv[++i]);
-        else if (a == "--fast" && i + 1 < argc)
-            tuned.fastThreshold = std::atoi(argv[++i]);
-        else if (a == "--min-inliers" && i + 1 < argc)
-            tuned.minInliers = tuned.minMatches = std::atoi(argv[++i]);
-        else if (a == "--min-verified" && i + 1 < argc)
-            tuned.minVerifiedInliers = std::atoi(argv[++i]);
-        else if (a == "--first-round" && i + 1 < argc)
-            tuned.firstRoundShare = std::atof(argv[++i]);
-        else if (a == "--identity-below" && i + 1 < argc)
-            tuned.identityCheckBelow = std::atoi(argv[++i]);
+        else if (a == "--hd" && value)
+            hd = std::atoi(argv[++i]);
+        else if (a == "--panning" && value)
+            panning = std::atoi(argv[++i]);
+        else if (tuning.count(a) && value)
+            tuning.at(a)(argv[++i]);
+        else {
+            std::fprintf(stderr, "zivrel-tracker-eval: unknown argument %s\n", a.c_str());
+            return 2;
+        }
     }
     if (positives < 0) positives = quick ? 60 : 1000;
     if (negatives < 0) negatives = quick ? 40 : 1000;
-    Log::SetStderr(verbose);
-    tuned.logCandidates = verbose;
+    if (hd < 0) hd = quick ? 20 : 400;
+    if (panning < 0) panning = quick ? 0 : 1200;
+    Log::SetStderr(o.verbose);
+    tuned.logCandidates = o.verbose;
     cv::setNumThreads(1);
     if (deck.empty()) {
         if (auto p = Paths::FindAsset("deck/deck.db")) deck = fs::path(*p).parent_path().string();
@@ -116,208 +334,186 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zivrel-tracker-eval: no deck (use --deck DIR)\n");
         return 1;
     }
-    EvalSet set(deck);
-    BaselineDetector baseline(deck);
+    BaselineDetector baselineDetector(deck);
+    BaselineDetector* baseline = o.withBaseline ? &baselineDetector : nullptr;
     TrackerSettings detectSettings = tuned;
     detectSettings.detectOnly = true;
     ImageTracker detector(db, detectSettings);
 
-    // ---- positives: acquisition from scratch, tracker and baseline on the same frames
-    Tally ours, base, oursClear, oursOccluded;
-    std::map<std::string, Tally> byArea, byTilt;
-    int oursWrong = 0, baseWrong = 0;
-    double oursErr = 0, baseErr = 0, oursMs = 0, baseMs = 0;
-    int oursErrN = 0, baseErrN = 0, frames = 0;
-    double featMs = 0, matchMs = 0, verifyMs = 0;
-    for (int i = 0; i < positives; ++i) {
-        EvalFrame f = set.Positive(i);
-        if (f.cards.empty()) continue;
-        ++frames;
-        if (!dumpDir.empty()) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/pos_%04d.png", i);
-            cv::imwrite(dumpDir + name, f.image);
-        }
-        auto t0 = Clock::now();
-        const auto& got = detector.Process(f.image, i / 30.0);
-        auto t1 = Clock::now();
-        auto baseGot = withBaseline ? baseline.Detect(f.image) : std::vector<BaselineFound>{};
-        auto t2 = Clock::now();
-        oursMs += Ms(t0, t1);
-        featMs += detector.LastStats().featureMs;
-        matchMs += detector.LastStats().matchMs;
-        verifyMs += detector.LastStats().verifyMs;
-        baseMs += Ms(t1, t2);
-        detector.PollStatusChanges();
-        for (auto& c : f.cards) {
-            bool ok = false;
-            for (auto& g : got)
-                if (g.name == c.name && CornerError(c.corners, g.corners) < kCorrectPixels) {
-                    ok = true;
-                    oursErr += CornerError(c.corners, g.corners), ++oursErrN;
-                }
-            bool bok = false;
-            for (auto& g : baseGot)
-                if (g.name == c.name && CornerError(c.corners, g.corners) < kCorrectPixels) {
-                    bok = true;
-                    baseErr += CornerError(c.corners, g.corners), ++baseErrN;
-                }
-            ours.Add(ok);
-            if (!ok && verbose) {
-                std::fprintf(stderr, "MISS frame %d %s area %.2f tilt %.0f occ %.2f\n", i,
-                             c.name.c_str(), c.area, c.tilt, c.occluded);
-                for (auto& g : got)
-                    if (g.name == c.name)
-                        std::fprintf(stderr, "  err %.1f truth (%.0f,%.0f) got (%.0f,%.0f)\n",
-                                     CornerError(c.corners, g.corners), c.corners[0].x,
-                                     c.corners[0].y, g.corners[0].x, g.corners[0].y);
-            }
-            base.Add(bok);
-            (c.occluded > 0 ? oursOccluded : oursClear).Add(ok);
-            byArea[c.area < 0.2 ? "10-20 %" : c.area < 0.4 ? "20-40 %" : "40-60 %"].Add(ok);
-            byTilt[c.tilt < 30 ? "0-30 deg" : c.tilt < 45 ? "30-45 deg" : "45-60 deg"].Add(ok);
-        }
-        for (auto& g : got) {
-            bool matches = false;
-            for (auto& c : f.cards)
-                matches = matches || (g.name == c.name &&
-                                      CornerError(c.corners, g.corners) < 3 * kCorrectPixels);
-            oursWrong += !matches;
-            if (!matches && verbose) {
-                std::fprintf(stderr, "WRONG frame %d found %s at (%.0f,%.0f); truth:", i,
-                             g.name.c_str(), g.corners[0].x, g.corners[0].y);
-                for (auto& c : f.cards)
-                    std::fprintf(stderr, " %s (%.0f,%.0f)", c.name.c_str(), c.corners[0].x,
-                                 c.corners[0].y);
-                std::fprintf(stderr, "\n");
-            }
-        }
-        for (auto& g : baseGot) {
-            bool matches = false;
-            for (auto& c : f.cards)
-                matches = matches || (g.name == c.name &&
-                                      CornerError(c.corners, g.corners) < 3 * kCorrectPixels);
-            baseWrong += !matches;
-        }
+    TableParams vga;
+    vga.seed = seed;
+    TableParams wide = vga;
+    wide.size = {1280, 720};
+    wide.pixelScale = 2.0;
+    TableScene scene(deck, vga), wideScene(deck, wide);
+    if (!scene.Ok()) {
+        std::fprintf(stderr, "zivrel-tracker-eval: no card images in %s\n", deck.c_str());
+        return 1;
     }
 
-    // ---- card-free frames: every frame on its own, and as one tracked sequence
-    int oursFalse = 0, baseFalse = 0, seqFalse = 0;
+    const CardFigures small = RunCardFrames(detector, baseline, scene, positives, o, "vga");
+    const CardFigures large = RunCardFrames(detector, baseline, wideScene, hd, o, "hd");
+
+    // Card-free frames: every frame on its own, and as one tracked sequence.
+    int falseFinds = 0, baseFalse = 0, seqFalse = 0;
     ImageTracker seqTracker(db, tuned);
     for (int i = 0; i < negatives; ++i) {
-        EvalFrame f = set.Negative(i);
-        oursFalse += static_cast<int>(detector.Process(f.image, i / 30.0).size());
+        TableFrame f = scene.EmptyFrame(i);
+        if (!o.dumpDir.empty()) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/empty_%04d.png", i);
+            cv::imwrite(o.dumpDir + name, f.image);
+        }
+        for (auto& g : detector.Process(f.image, i / 30.0)) {
+            ++falseFinds;
+            if (o.verbose) std::fprintf(stderr, "FALSE empty %d %s\n", i, g.name.c_str());
+        }
         detector.PollStatusChanges();
-        if (withBaseline) baseFalse += static_cast<int>(baseline.Detect(f.image).size());
+        if (baseline) baseFalse += static_cast<int>(baseline->Detect(f.image).size());
         seqTracker.Process(f.image, i / 30.0);
         for (auto& ch : seqTracker.PollStatusChanges())
             seqFalse +=
                 ch.previous == TrackingStatus::NO_POSE && ch.current != TrackingStatus::NO_POSE;
     }
 
-    // ---- still sequence: jitter of the reported corners
-    const int stillFrames = quick ? 40 : 150;
-    auto still = set.StillSequence(stillFrames);
-    ImageTracker stillTracker(db, tuned);
-    std::vector<std::array<glm::vec2, 4>> stillCorners;
-    double stillErr = 0;
-    for (int i = 0; i < stillFrames; ++i) {
-        const auto& got = stillTracker.Process(still[i].image, i / 30.0);
-        if (i < 15 || got.empty()) continue;  // let the filter settle
-        stillCorners.push_back(got[0].corners);
-        stillErr += CornerError(still[i].cards[0].corners, got[0].corners);
-    }
-    double jitter = 0;
-    if (!stillCorners.empty()) {
-        std::array<glm::vec2, 4> mean{};
-        for (auto& c : stillCorners)
-            for (int k = 0; k < 4; ++k) mean[k] += c[k] / float(stillCorners.size());
-        for (auto& c : stillCorners)
-            for (int k = 0; k < 4; ++k) {
-                glm::vec2 d = c[k] - mean[k];
-                jitter += d.x * d.x + d.y * d.y;
+    // The virtual camera's sequences: jitter of a still card, lag behind a moving one.
+    const bool sequences = !check;
+    double jitter = 0, stillErr = 0, bestLag = 0, movingErr = 0, trackMs = 0;
+    int movingTracked = 0, trackN = 0;
+    const int stillFrames = quick ? 40 : 150, movingFrames = quick ? 60 : 240;
+    if (sequences) {
+        EvalSet set(deck);
+        auto still = set.StillSequence(stillFrames);
+        ImageTracker stillTracker(db, tuned);
+        std::vector<std::array<glm::vec2, 4>> stillCorners;
+        for (int i = 0; i < stillFrames; ++i) {
+            const auto& got = stillTracker.Process(still[i].image, i / 30.0);
+            if (i < 15 || got.empty()) continue;  // let the filter settle
+            stillCorners.push_back(got[0].corners);
+            stillErr += CornerError(still[i].cards[0].corners, got[0].corners);
+        }
+        if (!stillCorners.empty()) {
+            std::array<glm::vec2, 4> mean{};
+            for (auto& c : stillCorners)
+                for (int k = 0; k < 4; ++k) mean[k] += c[k] / float(stillCorners.size());
+            for (auto& c : stillCorners)
+                for (int k = 0; k < 4; ++k) {
+                    glm::vec2 d = c[k] - mean[k];
+                    jitter += d.x * d.x + d.y * d.y;
+                }
+            jitter = std::sqrt(jitter / (4.0 * stillCorners.size()));
+            stillErr /= stillCorners.size();
+        }
+        auto moving = set.MovingSequence(movingFrames);
+        ImageTracker movingTracker(db, tuned);
+        std::vector<std::array<glm::vec2, 4>> est(movingFrames);
+        std::vector<bool> have(movingFrames, false);
+        int movingN = 0;
+        for (int i = 0; i < movingFrames; ++i) {
+            const auto& got = movingTracker.Process(moving[i].image, i / 30.0);
+            const auto& st = movingTracker.LastStats();
+            if (!st.detectionRan && st.tracked > 0) trackMs += st.milliseconds, ++trackN;
+            if (!got.empty() && got[0].status != TrackingStatus::EXTENDED_TRACKED) {
+                est[i] = got[0].corners;
+                have[i] = true;
+                ++movingTracked;
+                if (i >= 15)
+                    movingErr += CornerError(moving[i].cards[0].corners, got[0].corners), ++movingN;
             }
-        jitter = std::sqrt(jitter / (4.0 * stillCorners.size()));
-        stillErr /= stillCorners.size();
-    }
-
-    // ---- moving sequence: lag behind the truth, and tracking-only timing
-    const int movingFrames = quick ? 60 : 240;
-    auto moving = set.MovingSequence(movingFrames);
-    ImageTracker movingTracker(db, tuned);
-    std::vector<std::array<glm::vec2, 4>> est(movingFrames);
-    std::vector<bool> have(movingFrames, false);
-    double trackMs = 0, movingErr = 0;
-    int trackN = 0, movingN = 0, movingTracked = 0;
-    for (int i = 0; i < movingFrames; ++i) {
-        const auto& got = movingTracker.Process(moving[i].image, i / 30.0);
-        const auto& st = movingTracker.LastStats();
-        if (!st.detectionRan && st.tracked > 0) trackMs += st.milliseconds, ++trackN;
-        if (!got.empty() && got[0].status != TrackingStatus::EXTENDED_TRACKED) {
-            est[i] = got[0].corners;
-            have[i] = true;
-            ++movingTracked;
-            if (i >= 15)
-                movingErr += CornerError(moving[i].cards[0].corners, got[0].corners), ++movingN;
+        }
+        movingErr = movingN ? movingErr / movingN : 0;
+        // Lag: the shift of the truth (in frames, 0.1 steps) that best explains the output.
+        double bestErr = 1e18;
+        for (double lag = 0; lag <= 5.0; lag += 0.1) {
+            double e = 0;
+            int n = 0;
+            for (int i = 15; i < movingFrames; ++i) {
+                if (!have[i]) continue;
+                const double t = i - lag;
+                const int a = static_cast<int>(std::floor(t));
+                if (a < 0 || a + 1 >= movingFrames) continue;
+                const double w = t - a;
+                for (int k = 0; k < 4; ++k) {
+                    const cv::Point2f p = moving[a].cards[0].corners[k] * float(1 - w) +
+                                          moving[a + 1].cards[0].corners[k] * float(w);
+                    e += std::hypot(p.x - est[i][k].x, p.y - est[i][k].y);
+                }
+                ++n;
+            }
+            if (n && e / n < bestErr) bestErr = e / n, bestLag = lag;
         }
     }
-    // Lag: the shift of the truth (in frames, 0.1 steps) that best explains the output.
-    double bestLag = 0, bestErr = 1e18;
-    for (double lag = 0; lag <= 5.0; lag += 0.1) {
-        double e = 0;
-        int n = 0;
-        for (int i = 15; i < movingFrames; ++i) {
-            if (!have[i]) continue;
-            const double t = i - lag;
-            const int a = static_cast<int>(std::floor(t));
-            if (a < 0 || a + 1 >= movingFrames) continue;
-            const double w = t - a;
-            for (int k = 0; k < 4; ++k) {
-                const cv::Point2f p = moving[a].cards[0].corners[k] * float(1 - w) +
-                                      moving[a + 1].cards[0].corners[k] * float(w);
-                e += std::hypot(p.x - est[i][k].x, p.y - est[i][k].y);
+
+    PanningFigures pan;
+    if (panning > 0) {
+        ImageTracker panTracker(db, tuned);
+        const auto seq = scene.PanningSequence(panning);
+        if (!o.dumpDir.empty())
+            for (std::size_t i = 0; i < seq.size(); i += 10) {
+                char name[64];
+                std::snprintf(name, sizeof name, "/panning_%04zu.png", i);
+                cv::imwrite(o.dumpDir + name, seq[i].image);
             }
-            ++n;
-        }
-        if (n && e / n < bestErr) bestErr = e / n, bestLag = lag;
+        pan = RunPanning(panTracker, seq, o.verbose);
     }
 
-    const double acqMs = frames ? oursMs / frames : 0, baseAcqMs = frames ? baseMs / frames : 0;
-    std::printf("| Figure | Tracker | Baseline | Goal |\n|---|---|---|---|\n");
-    std::printf("| Recall, %d cards in %d frames | %.1f %% (%d missed) | %.1f %% | >= 99 %% |\n",
-                ours.total, frames, ours.Rate(), ours.total - ours.found, base.Rate());
-    std::printf("| Recall, unoccluded / occluded <= 30 %% | %.1f %% / %.1f %% | | |\n",
-                oursClear.Rate(), oursOccluded.Rate());
-    for (auto& [k, t] : byArea)
-        std::printf("| Recall, card area %s | %.1f %% (%d) | | |\n", k.c_str(), t.Rate(), t.total);
-    for (auto& [k, t] : byTilt)
-        std::printf("| Recall, tilt %s | %.1f %% (%d) | | |\n", k.c_str(), t.Rate(), t.total);
-    std::printf("| Wrong finds on card frames (wrong card or place) | %d | %d | 0 |\n", oursWrong,
-                baseWrong);
+    std::printf("Seed %llu, one core.\n", static_cast<unsigned long long>(seed));
+    PrintCardFigures(small, "Card frames, 640 x 480", baseline != nullptr);
+    PrintCardFigures(
+        large, "Card frames, 1280 x 720, the same card sizes doubled (bands in 640 x 480 pixels)",
+        baseline != nullptr);
+    std::printf("| A 720p frame against a 640 x 480 frame | %.2fx | | <= 2x |\n",
+                small.ms > 0 && large.frames && small.frames
+                    ? (large.ms / large.frames) / (small.ms / small.frames)
+                    : 0.0);
     std::printf(
-        "| False finds per 1,000 card-free frames (%d frames), each frame alone | %.1f | %.1f | 0 "
+        "\n### Card-free frames, sequences\n\n| Figure | Tracker | Baseline | Goal "
+        "|\n|---|---|---|---|\n");
+    std::printf(
+        "| False finds per 1,000 card-free frames (%d frames), each frame alone | %.1f | %s | 0 "
         "|\n",
-        negatives, 1000.0 * oursFalse / std::max(1, negatives),
-        1000.0 * baseFalse / std::max(1, negatives));
+        negatives, 1000.0 * falseFinds / std::max(1, negatives),
+        baseline ? std::to_string(1000.0 * baseFalse / std::max(1, negatives)).substr(0, 5).c_str()
+                 : "");
     std::printf("| False found events per 1,000 card-free frames, tracking | %.1f | | 0 |\n",
                 1000.0 * seqFalse / std::max(1, negatives));
-    std::printf("| Mean corner error, acquisition | %.2f px | %.2f px | |\n",
-                oursErrN ? oursErr / oursErrN : 0, baseErrN ? baseErr / baseErrN : 0);
-    std::printf("| Mean corner error, still / moving sequence | %.2f / %.2f px | | |\n", stillErr,
-                movingN ? movingErr / movingN : 0);
-    std::printf("| Jitter, still sequence | %.3f px RMS | | <= 0.5 px |\n", jitter);
-    std::printf("| Lag, moving sequence (%d/%d frames tracked) | %.1f frames | | <= 1 frame |\n",
-                movingTracked, movingFrames, bestLag);
-    std::printf("| Acquisition, ms per frame (one core) | %.2f | %.2f | >= 20x faster |\n", acqMs,
-                baseAcqMs);
-    std::printf(
-        "| Acquisition parts: features / matching / verification + rest, ms | %.2f / %.2f / %.2f | "
-        "| |\n",
-        featMs / std::max(1, frames), matchMs / std::max(1, frames),
-        verifyMs / std::max(1, frames));
-    std::printf("| Acquisition speed-up over baseline | %.1fx | | >= 20x |\n",
-                acqMs > 0 ? baseAcqMs / acqMs : 0);
-    std::printf("| Tracking-only frame, ms (%d frames) | %.2f | | <= 3 ms |\n", trackN,
-                trackN ? trackMs / trackN : 0);
-    return 0;
+    if (sequences) {
+        std::printf(
+            "| Jitter, still sequence (corner error %.2f px) | %.3f px RMS | | <= 0.5 px |\n",
+            stillErr, jitter);
+        std::printf(
+            "| Lag, moving sequence (%d of %d frames tracked, corner error %.2f px) | %.1f frames "
+            "| | <= 1 frame |\n",
+            movingTracked, movingFrames, movingErr, bestLag);
+        std::printf("| Tracking-only frame, one card, ms (%d frames) | %.2f | | |\n", trackN,
+                    trackN ? trackMs / trackN : 0);
+    }
+    if (panning > 0) {
+        std::printf(
+            "| Panning sequence (%d frames, 4 cards): found while in view | %.1f %% | | |\n",
+            pan.frames, pan.cardFrames ? 100.0 * pan.foundFrames / pan.cardFrames : 0.0);
+        std::printf(
+            "| Panning: changes between found and lost per card per minute in view (worst card) | "
+            "%.2f (%.2f) | | <= 1 |\n",
+            pan.changesPerMinute, pan.worstPerMinute);
+        std::printf(
+            "| Tracking-only frame, four cards tracked, ms (%d frames) | %.2f | | <= 3 ms |\n",
+            pan.trackN, pan.trackN ? pan.trackMs / pan.trackN : 0);
+    }
+
+    if (!check) return 0;
+    // Recall and false finds only: times depend on the machine.
+    bool ok = true;
+    auto need = [&](bool good, const char* what) {
+        if (!good) std::fprintf(stderr, "zivrel-tracker-eval: goal not met: %s\n", what);
+        ok = ok && good;
+    };
+    for (const CardFigures* r : {&small, &large}) {
+        need(r->clear100.Rate() >= 99.0, "recall >= 99 % at 100 px and more");
+        need(r->clear80.Rate() >= 95.0, "recall >= 95 % at 80 px and more");
+        need(r->covered130.Rate() >= 97.0, "recall >= 97 % of covered cards at 130 px and more");
+        need(r->wrong == 0, "no wrong finds");
+    }
+    need(falseFinds == 0 && seqFalse == 0, "no false finds on card-free frames");
+    return ok ? 0 : 1;
 }

@@ -32,22 +32,6 @@ std::vector<std::string> Wallpapers() {
     return out;
 }
 
-double QuadArea(const std::array<cv::Point2f, 4>& q) {
-    std::vector<cv::Point2f> p(q.begin(), q.end());
-    return std::abs(cv::contourArea(p));
-}
-
-bool Inside(const std::array<cv::Point2f, 4>& q, int w, int h) {
-    for (auto& p : q)
-        if (p.x < 2 || p.y < 2 || p.x > w - 3 || p.y > h - 3) return false;
-    return true;
-}
-
-cv::Rect Box(const std::array<cv::Point2f, 4>& q) {
-    std::vector<cv::Point2f> p(q.begin(), q.end());
-    return cv::boundingRect(p);
-}
-
 }  // namespace
 
 EvalSet::EvalSet(std::string deckFolder, EvalParams params)
@@ -56,8 +40,8 @@ EvalSet::EvalSet(std::string deckFolder, EvalParams params)
     cards_ = camera_.CardNames();
 }
 
-cv::Mat EvalSet::Background(cv::RNG& rng, int kind) {
-    const int w = params_.width, h = params_.height;
+cv::Mat Background(cv::RNG& rng, int kind, cv::Size size) {
+    const int w = size.width, h = size.height;
     static const std::vector<std::string> photos = Wallpapers();
     if (kind == 3 && !photos.empty()) {
         cv::Mat img = cv::imread(photos[rng.uniform(0, static_cast<int>(photos.size()))]);
@@ -118,124 +102,6 @@ cv::Mat EvalSet::Background(cv::RNG& rng, int kind) {
         }
     }
     return img;
-}
-
-EvalFrame EvalSet::Positive(int index) {
-    cv::RNG rng(params_.seed * 7919 + static_cast<std::uint64_t>(index));
-    const auto& p = params_;
-    camera_.SetBackground(Background(rng, rng.uniform(0, 4)));
-    camera_.HideAll();
-    camera_.SetOccluders({});
-
-    const int count = rng.uniform(0.0, 1.0) < p.twoCardChance ? 2 : 1;
-    EvalFrame frame;
-    std::vector<cv::Rect> used;
-    for (int c = 0; c < count; ++c) {
-        const std::string name = cards_[rng.uniform(0, static_cast<int>(cards_.size()))];
-        if (camera_.IsShown(name)) continue;
-        const double maxArea = count == 2 ? 0.28 : p.maxArea;
-        double area = rng.uniform(p.minArea, maxArea);
-        for (int attempt = 0; attempt < 400; ++attempt) {
-            CardPlacement pl;
-            // Large cards only fit at some turns: shrink slowly if they keep failing.
-            if (attempt > 0 && attempt % 40 == 0) area = std::max(p.minArea, area * 0.95);
-            pl.tiltDegrees = rng.uniform(0.0, p.maxTiltDegrees);
-            pl.tiltAxisDegrees = rng.uniform(0.0, 360.0);
-            pl.rollDegrees = rng.uniform(0.0, 360.0);
-            const double spread = 1.0 - (attempt % 40) / 45.0;
-            pl.x = rng.uniform(-0.7, 0.7) * spread;
-            pl.y = rng.uniform(-0.7, 0.7) * spread;
-            pl.distance = camera_.DistanceForArea(name, area);
-            for (int k = 0; k < 3; ++k) {
-                const double a =
-                    QuadArea(camera_.ProjectCorners(name, pl)) / (double(p.width) * p.height);
-                if (a <= 0) break;
-                pl.distance *= std::sqrt(a / area);
-            }
-            auto q = camera_.ProjectCorners(name, pl);
-            if (!Inside(q, p.width, p.height)) continue;
-            cv::Rect box = Box(q);
-            if (std::any_of(used.begin(), used.end(),
-                            [&](const cv::Rect& r) { return (r & box).area() > 0; }))
-                continue;
-            used.push_back(box);
-            camera_.PlaceCard(name, pl);
-            camera_.ShowCard(name);
-            EvalCard ec;
-            ec.name = name;
-            ec.corners = q;
-            ec.area = QuadArea(q) / (double(p.width) * p.height);
-            ec.tilt = pl.tiltDegrees;
-            frame.cards.push_back(ec);
-            break;
-        }
-    }
-
-    // Occlusion: a skin-coloured blob over part of one card, covering at most maxOcclusion.
-    std::vector<VirtualOccluder> occluders;
-    if (!frame.cards.empty() && rng.uniform(0.0, 1.0) < p.occlusionChance) {
-        auto& card = frame.cards[0];
-        const int side = rng.uniform(0, 4);
-        const cv::Point2f a = card.corners[side], b = card.corners[(side + 1) % 4];
-        const double t = rng.uniform(0.2, 0.8);
-        const cv::Point2f at = a + (b - a) * t;
-        const double target = rng.uniform(0.05, p.maxOcclusion);
-        std::vector<cv::Point> cardPoly;
-        for (auto& q : card.corners) cardPoly.emplace_back(cvRound(q.x), cvRound(q.y));
-        cv::Mat cardMask = cv::Mat::zeros(p.height, p.width, CV_8U);
-        cv::fillConvexPoly(cardMask, cardPoly, 255);
-        const double cardPixels = cv::countNonZero(cardMask);
-        double r = std::sqrt(card.area * p.width * p.height) * 0.6;
-        const double angle = rng.uniform(0.0, 180.0);
-        for (int k = 0; k < 30; ++k) {
-            std::vector<cv::Point> poly;
-            cv::ellipse2Poly(cv::Point(cvRound(at.x), cvRound(at.y)),
-                             cv::Size(cvRound(r), cvRound(r * 0.55)), cvRound(angle), 0, 360, 10,
-                             poly);
-            cv::Mat m = cv::Mat::zeros(p.height, p.width, CV_8U);
-            cv::fillPoly(m, std::vector<std::vector<cv::Point>>{poly}, 255);
-            const double frac = cv::countNonZero(m & cardMask) / cardPixels;
-            if (frac <= target || r < 4) {
-                card.occluded = frac;
-                occluders.push_back({poly, cv::Scalar(rng.uniform(90, 140), rng.uniform(130, 170),
-                                                      rng.uniform(190, 235))});
-                break;
-            }
-            r *= 0.92;
-        }
-    }
-    camera_.SetOccluders(occluders);
-
-    VirtualCameraEffects fx;
-    fx.gain = rng.uniform(p.minGain, p.maxGain);
-    fx.bias = rng.uniform(-20.0, 20.0);
-    fx.lightGradient = rng.uniform(0.0, 0.4);
-    fx.blurSigma = rng.uniform(0.0, p.maxBlurSigma);
-    fx.motionBlurPixels = rng.uniform(0.0, 1.0) < 0.25 ? rng.uniform(2.0, p.maxMotionBlur) : 0;
-    fx.noiseSigma = rng.uniform(0.0, p.maxNoise);
-    fx.jpegQuality = rng.uniform(p.minJpeg, p.maxJpeg + 1);
-    camera_.SetEffects(fx);
-    camera_.SetNoiseSeed(rng.next());
-    frame.image = camera_.Render();
-    camera_.SetOccluders({});
-    return frame;
-}
-
-EvalFrame EvalSet::Negative(int index) {
-    cv::RNG rng(params_.seed * 104729 + static_cast<std::uint64_t>(index));
-    camera_.HideAll();
-    camera_.SetOccluders({});
-    camera_.SetBackground(Background(rng, index % 4));
-    VirtualCameraEffects fx;
-    fx.gain = rng.uniform(params_.minGain, params_.maxGain);
-    fx.blurSigma = rng.uniform(0.0, params_.maxBlurSigma);
-    fx.noiseSigma = rng.uniform(0.0, params_.maxNoise);
-    fx.jpegQuality = rng.uniform(params_.minJpeg, params_.maxJpeg + 1);
-    camera_.SetEffects(fx);
-    camera_.SetNoiseSeed(rng.next());
-    EvalFrame frame;
-    frame.image = camera_.Render();
-    return frame;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Synthetic evaluation frames: the deck's cards under random perspective, light, blur, noise,
-// occlusion and JPEG loss on varied backgrounds, plus card-free frames and two sequences.
+// The virtual camera's evaluation sequences (a card lying still, one moving across the desk)
+// and the backgrounds the evaluation frames are drawn on.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,22 +12,19 @@
 
 namespace zv::eval {
 
+// A background of one of four kinds: 0 the virtual camera's wood desk, 1 shapes, lines and
+// numbers like the cards' own texture, 2 a page of text, 3 a crop of a desktop photo (when
+// Debian's wallpapers are installed; else clutter).
+cv::Mat Background(cv::RNG& rng, int kind, cv::Size size);
+
 struct EvalParams {
     std::uint64_t seed = 20261223;
     int width = 640, height = 480;
-    double minArea = 0.10, maxArea = 0.60;  // card area as a fraction of the frame
-    double maxTiltDegrees = 60;
-    double twoCardChance = 0.2;
-    double occlusionChance = 0.3, maxOcclusion = 0.30;
-    double maxBlurSigma = 1.5, maxMotionBlur = 6, maxNoise = 6;
-    double minGain = 0.6, maxGain = 1.3;
-    int minJpeg = 40, maxJpeg = 95;
 };
 
 struct EvalCard {
     std::string name;
     std::array<cv::Point2f, 4> corners;
-    double area = 0, tilt = 0, occluded = 0;
 };
 
 struct EvalFrame {
@@ -38,8 +35,6 @@ struct EvalFrame {
 class EvalSet {
   public:
     EvalSet(std::string deckFolder, EvalParams params = {});
-    EvalFrame Positive(int index);
-    EvalFrame Negative(int index);
     // A card lying still (sensor noise only) and one moving smoothly across the desk.
     std::vector<EvalFrame> StillSequence(int frames);
     std::vector<EvalFrame> MovingSequence(int frames);
@@ -47,7 +42,6 @@ class EvalSet {
     const std::vector<std::string>& Cards() const { return cards_; }
 
   private:
-    cv::Mat Background(cv::RNG& rng, int kind);
     VirtualCamera camera_;
     EvalParams params_;
     std::vector<std::string> cards_;

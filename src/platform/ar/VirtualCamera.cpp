@@ -50,6 +50,19 @@ cv::Mat MakeDeskPicture(int width, int height, std::uint64_t seed) {
     return desk;
 }
 
+std::map<std::string, cv::Mat> LoadDeckImages(const std::string& folder) {
+    std::map<std::string, cv::Mat> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(folder, ec)) {
+        const auto stem = e.path().stem().string();
+        if (e.path().extension() != ".png") continue;
+        if (stem != "puzzle" && stem.rfind("target", 0) != 0) continue;
+        cv::Mat img = cv::imread(e.path().string(), cv::IMREAD_COLOR);
+        if (!img.empty()) out[stem] = img;
+    }
+    return out;
+}
+
 VirtualCamera::VirtualCamera(std::string deckFolder, int width, int height, double frameRate)
     : deckFolder_(std::move(deckFolder)),
       width_(width),
@@ -69,14 +82,7 @@ void VirtualCamera::LoadDeck() {
         Log::Warning("Virtual camera: no deck images found");
         return;
     }
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(folder, ec)) {
-        const auto stem = e.path().stem().string();
-        if (e.path().extension() != ".png") continue;
-        if (stem != "puzzle" && stem.rfind("target", 0) != 0) continue;
-        cv::Mat img = cv::imread(e.path().string(), cv::IMREAD_COLOR);
-        if (!img.empty()) AddCardImage(stem, img);
-    }
+    for (auto& [name, image] : LoadDeckImages(folder)) AddCardImage(name, image);
 }
 
 bool VirtualCamera::Open() {

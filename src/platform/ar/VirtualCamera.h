@@ -125,6 +125,8 @@ class VirtualCamera : public CameraSource {
 
 // The desk picture the virtual camera uses by default (deterministic wood grain).
 cv::Mat MakeDeskPicture(int width, int height, std::uint64_t seed = 7);
+// The card images of a deck folder (target1_01.png ... puzzle.png), BGR, by card name.
+std::map<std::string, cv::Mat> LoadDeckImages(const std::string& folder);
 // Card number from a deck name: "target1_03" -> 3, "puzzle" -> 0.
 int CardNumberFromName(const std::string& name);
 
