@@ -286,6 +286,7 @@ int main(int argc, char** argv) {
         {"--min-verified", [&](const char* v) { tuned.minVerifiedInliers = std::atoi(v); }},
         {"--first-round", [&](const char* v) { tuned.firstRoundShare = std::atof(v); }},
         {"--identity-below", [&](const char* v) { tuned.identityCheckBelow = std::atoi(v); }},
+        {"--matcher", [&](const char* v) { tuned.matcher = v; }},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

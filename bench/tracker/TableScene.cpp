@@ -453,7 +453,9 @@ cv::Mat TableScene::Render(const cv::Mat& background, const std::vector<Placed>&
         cv::merge(std::vector<cv::Mat>{alpha, alpha, alpha}, alpha3);
         skin.convertTo(fs, CV_32FC3);
         canvas.convertTo(fc, CV_32FC3);
-        fc = fc.mul(cv::Scalar::all(1.0) - alpha3) + fs.mul(alpha3);
+        cv::Mat keep;
+        cv::subtract(cv::Scalar::all(1.0), alpha3, keep);
+        fc = fc.mul(keep) + fs.mul(alpha3);
         fc.convertTo(canvas, CV_8UC3);
     }
 
@@ -491,9 +493,12 @@ cv::Mat TableScene::Render(const cv::Mat& background, const std::vector<Placed>&
     // Sensor noise grows with the signal; read noise is there in the dark too.
     cv::Mat noise(size, CV_32FC3), sd;
     rng.fill(noise, cv::RNG::NORMAL, 0, 1);
-    cv::sqrt(cv::max(lin, 0.0) * look.shot + look.read * look.read, sd);
+    cv::Mat variance;
+    cv::max(lin, 0.0, variance);
+    variance.convertTo(variance, -1, look.shot, look.read * look.read);
+    cv::sqrt(variance, sd);
     lin += noise.mul(sd);
-    lin = cv::max(lin, 0.0);
+    cv::max(lin, 0.0, lin);
     cv::pow(lin, 1.0 / look.gamma, lin);
     cv::Mat out;
     lin.convertTo(out, CV_8UC3, 255.0);

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "platform/ar/CardMatcher.h"
 #include "platform/ar/CardPose.h"
 #include "platform/ar/DescriptorIndex.h"
 #include "platform/ar/FrameFeatures.h"
@@ -213,7 +214,7 @@ struct CardState {
 
 struct ImageTracker::Impl {
     std::unique_ptr<FrameFeatures> features;
-    DescriptorIndex index;
+    std::unique_ptr<CardMatcher> matcher;
     std::vector<int> entryCard, entryKeypoint;
     std::vector<std::vector<DescriptorMatch>> found;
     cv::Mat queries;       // the frame descriptors of one matching round
@@ -247,7 +248,11 @@ ImageTracker::ImageTracker(CardDatabase database, TrackerSettings settings)
             impl_->entryKeypoint.push_back(k);
         }
     }
-    impl_->index.Build(all, settings_.hashTables);
+    impl_->matcher = MakeCardMatcher(settings_.matcher, all, settings_.hashTables);
+    if (!impl_->matcher) {
+        Log::Warning("Tracker: no matcher \"" + settings_.matcher + "\"; using the hash index");
+        impl_->matcher = MakeCardMatcher("hash", all, settings_.hashTables);
+    }
     const auto& deck = database_.Cards();
     if (!deck.empty()) {
         impl_->layout =
@@ -314,13 +319,6 @@ void ImageTracker::Reset() {
 }
 
 namespace {
-
-struct Detection {
-    int card;
-    cv::Matx33d h;
-    int inliers;
-    Quad quad;
-};
 
 // Seeds optical-flow points inside the card's quad and remembers where they are on the card.
 void SeedPoints(CardState& st, const cv::Mat& gray, const cv::Size& cardSize, int count) {
@@ -462,374 +460,438 @@ void GuidedRefine(const GuidedPoints& card, const std::vector<cv::KeyPoint>& kps
     inliers = n;
 }
 
+// ---- Process and its steps ----------------------------------------------------------------
+// Process runs, in order: BeginFrame (grey image, camera), FollowLiveCards (tracking),
+// DetectCards when due (features, matching, candidates, verification), UpdateStatuses (hold,
+// smoothing, pose, results), ReportChanges, KeepPyramid.
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
 }  // namespace
 
+// What the steps of one Process call share.
+struct ImageTracker::FrameWork {
+    cv::Mat gray;
+    double time = 0;
+    std::vector<TrackingStatus> before;  // each card's status as the frame began
+    std::vector<bool> seenNow;           // verified or followed in this frame
+    std::vector<cv::Mat> pyramid;        // this frame's optical-flow pyramid, once built
+};
+
+// One detection pass: the frame's features and what matching made of them.
+struct ImageTracker::Detection {
+    struct Pair {
+        cv::Point2f card, frame;
+        float angle;  // frame keypoint angle minus card keypoint angle, degrees
+    };
+    std::vector<cv::KeyPoint> kps;
+    cv::Mat desc;
+    std::vector<std::vector<Pair>> perCard, kept;  // all pairs; those of the dominant turn
+    std::vector<std::size_t> triedWith;            // pairs of a candidate that failed
+    std::vector<Quad> found;                       // quads of the cards found in this pass
+    std::unique_ptr<KeypointGrid> grid;
+};
+
 const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, double timeSeconds) {
-    const auto t0 = std::chrono::steady_clock::now();
-    auto& im = *impl_;
-    const auto& cards = database_.Cards();
-    const auto& s = settings_;
+    const auto t0 = Clock::now();
     stats_ = {};
-
-    const cv::Mat gray = ToGray(image);
-    if (gray.size() != im.frameSize) {
-        im.frameSize = gray.size();
-        im.prevPyramid.clear();
-        if (!im.cameraSet || im.camera.width != gray.cols || im.camera.height != gray.rows) {
-            im.camera = CameraIntrinsics::FromHorizontalFov(gray.cols, gray.rows);
-        }
+    FrameWork f;
+    BeginFrame(image, timeSeconds, f);
+    FollowLiveCards(f);
+    if (DetectionDue()) {
+        stats_.detectionRan = true;
+        const auto td = Clock::now();
+        DetectCards(f);
+        stats_.verifyMs = MsSince(td) - stats_.featureMs - stats_.matchMs;
     }
+    UpdateStatuses(f);
+    ReportChanges(f);
+    KeepPyramid(f);
+    ++impl_->frame;
+    stats_.milliseconds = MsSince(t0);
+    return results_;
+}
 
-    std::vector<TrackingStatus> before(im.states.size());
-    for (std::size_t i = 0; i < im.states.size(); ++i) before[i] = im.states[i].status;
-    std::vector<bool> seenNow(im.states.size(), false);
+void ImageTracker::BeginFrame(const cv::Mat& image, double timeSeconds, FrameWork& f) {
+    auto& im = *impl_;
+    f.gray = ToGray(image);
+    f.time = timeSeconds;
+    if (f.gray.size() != im.frameSize) {
+        im.frameSize = f.gray.size();
+        im.prevPyramid.clear();
+        if (!im.cameraSet || im.camera.width != f.gray.cols || im.camera.height != f.gray.rows)
+            im.camera = CameraIntrinsics::FromHorizontalFov(f.gray.cols, f.gray.rows);
+    }
+    f.before.resize(im.states.size());
+    for (std::size_t i = 0; i < im.states.size(); ++i) f.before[i] = im.states[i].status;
+    f.seenNow.assign(im.states.size(), false);
+}
 
-    // 1. Follow live cards from the previous frame.
+// Tracking: each live card's points followed by pyramidal optical flow, checked forwards and
+// backwards, and a homography from their card positions to their new places.
+void ImageTracker::FollowLiveCards(FrameWork& f) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& cards = database_.Cards();
     const cv::Size lkWin(s.flowWindow, s.flowWindow);
-    const int lkLevels = s.flowLevels;
-    std::vector<cv::Mat> pyramid;
-    bool anyLive = false;
-    for (auto& st : im.states) anyLive = anyLive || st.live;
-    if (!s.detectOnly && anyLive && !im.prevPyramid.empty()) {
-        cv::buildOpticalFlowPyramid(gray, pyramid, lkWin, lkLevels);
-        for (std::size_t i = 0; i < im.states.size(); ++i) {
-            auto& st = im.states[i];
-            if (!st.live) continue;
-            bool ok = st.framePts.size() >= static_cast<std::size_t>(s.minTrackPoints);
-            std::vector<cv::Point2f> next, back;
-            std::vector<uchar> status, statusBack;
-            std::vector<float> err;
+    const bool anyLive =
+        std::any_of(im.states.begin(), im.states.end(), [](auto& st) { return st.live; });
+    if (s.detectOnly || !anyLive || im.prevPyramid.empty()) return;
+    cv::buildOpticalFlowPyramid(f.gray, f.pyramid, lkWin, s.flowLevels);
+    for (std::size_t i = 0; i < im.states.size(); ++i) {
+        auto& st = im.states[i];
+        if (!st.live) continue;
+        bool ok = st.framePts.size() >= static_cast<std::size_t>(s.minTrackPoints);
+        std::vector<cv::Point2f> next, back;
+        std::vector<uchar> status, statusBack;
+        std::vector<float> err;
+        if (ok) {
+            cv::calcOpticalFlowPyrLK(im.prevPyramid, f.pyramid, st.framePts, next, status, err,
+                                     lkWin, s.flowLevels);
+            cv::calcOpticalFlowPyrLK(f.pyramid, im.prevPyramid, next, back, statusBack, err, lkWin,
+                                     s.flowLevels);
+            std::vector<cv::Point2f> cardKeep, frameKeep;
+            double motion = 0;
+            for (std::size_t k = 0; k < next.size(); ++k) {
+                if (!status[k] || !statusBack[k]) continue;
+                if (cv::norm(back[k] - st.framePts[k]) > 1.0) continue;
+                cardKeep.push_back(st.cardPts[k]);
+                frameKeep.push_back(next[k]);
+                motion += cv::norm(next[k] - st.framePts[k]);
+            }
+            st.motion = frameKeep.empty() ? 1e9 : motion / frameKeep.size();
+            ok = frameKeep.size() >= static_cast<std::size_t>(s.minTrackPoints);
             if (ok) {
-                cv::calcOpticalFlowPyrLK(im.prevPyramid, pyramid, st.framePts, next, status, err,
-                                         lkWin, lkLevels);
-                cv::calcOpticalFlowPyrLK(pyramid, im.prevPyramid, next, back, statusBack, err,
-                                         lkWin, lkLevels);
-                std::vector<cv::Point2f> cardKeep, frameKeep;
-                double motion = 0;
-                for (std::size_t k = 0; k < next.size(); ++k) {
-                    if (!status[k] || !statusBack[k]) continue;
-                    if (cv::norm(back[k] - st.framePts[k]) > 1.0) continue;
-                    cardKeep.push_back(st.cardPts[k]);
-                    frameKeep.push_back(next[k]);
-                    motion += cv::norm(next[k] - st.framePts[k]);
-                }
-                st.motion = frameKeep.empty() ? 1e9 : motion / frameKeep.size();
-                ok = frameKeep.size() >= static_cast<std::size_t>(s.minTrackPoints);
+                std::vector<uchar> inl;
+                cv::Mat hm = cv::findHomography(cardKeep, frameKeep, cv::RANSAC, 3.0, inl);
+                ok = !hm.empty();
+                int n = ok ? cv::countNonZero(inl) : 0;
+                ok = ok && n >= s.minTrackPoints && n >= 0.5 * frameKeep.size();
                 if (ok) {
-                    std::vector<uchar> inl;
-                    cv::Mat hm = cv::findHomography(cardKeep, frameKeep, cv::RANSAC, 3.0, inl);
-                    ok = !hm.empty();
-                    int n = ok ? cv::countNonZero(inl) : 0;
-                    ok = ok && n >= s.minTrackPoints && n >= 0.5 * frameKeep.size();
+                    std::vector<cv::Point2f> c2, f2;
+                    for (std::size_t k = 0; k < inl.size(); ++k)
+                        if (inl[k]) c2.push_back(cardKeep[k]), f2.push_back(frameKeep[k]);
+                    cv::Mat refined = cv::findHomography(c2, f2, 0);
+                    if (!refined.empty()) hm = refined;
+                    cv::Matx33d h(hm);
+                    Quad q = Project(h, CardCorners(cards[i].imageSize));
+                    ok = PlausibleQuad(q, f.gray.size(), s.minAreaFraction);
                     if (ok) {
-                        std::vector<cv::Point2f> c2, f2;
-                        for (std::size_t k = 0; k < inl.size(); ++k)
-                            if (inl[k]) c2.push_back(cardKeep[k]), f2.push_back(frameKeep[k]);
-                        cv::Mat refined = cv::findHomography(c2, f2, 0);
-                        if (!refined.empty()) hm = refined;
-                        cv::Matx33d h(hm);
-                        Quad q = Project(h, CardCorners(cards[i].imageSize));
-                        ok = PlausibleQuad(q, gray.size(), s.minAreaFraction);
-                        if (ok) {
-                            st.h = h;
-                            st.raw = q;
-                            st.cardPts = std::move(c2);
-                            st.framePts = std::move(f2);
-                            st.inliers = n;
-                        }
+                        st.h = h;
+                        st.raw = q;
+                        st.cardPts = std::move(c2);
+                        st.framePts = std::move(f2);
+                        st.inliers = n;
                     }
                 }
             }
-            if (ok && ++st.sinceVerify >= s.verifyInterval) {
-                st.sinceVerify = 0;
-                cv::Mat thumb = CardDatabase::ThumbnailFromImage(gray, st.h, cards[i].imageSize);
-                ok = NormalisedCorrelation(thumb, cards[i].thumbnail) >= s.trackAppearance;
-            }
-            if (ok) {
-                // Only when points run low: every re-seed passes the homography's current
-                // error on to the new points.
-                if (st.framePts.size() < 0.6 * st.seeded)
-                    SeedPoints(st, gray, cards[i].imageSize, s.trackPoints);
-                seenNow[i] = true;
-                st.status = TrackingStatus::TRACKED;
-                st.detail = TrackingStatusDetail::NORMAL;
-                ++stats_.tracked;
-            } else {
-                st.live = false;
-            }
         }
-    }
-
-    // 2. Look for cards that are not followed.
-    bool runDetect = s.detectOnly || !std::any_of(im.states.begin(), im.states.end(),
-                                                  [](auto& st) { return st.live; });
-    runDetect = runDetect || (s.detectInterval > 0 && im.frame % s.detectInterval == 0);
-    if (runDetect) {
-        stats_.detectionRan = true;
-        // Tracked cards are left out: their features would only be matched again.
-        cv::Mat mask;
-        for (auto& st : im.states) {
-            if (!st.live) continue;
-            if (mask.empty()) mask = cv::Mat(gray.size(), CV_8U, cv::Scalar(255));
-            std::vector<cv::Point> poly;
-            for (auto& p : st.raw) poly.emplace_back(cvRound(p.x), cvRound(p.y));
-            cv::fillConvexPoly(mask, poly, 0);
-        }
-        std::vector<cv::KeyPoint> kps;
-        cv::Mat desc;
-        const auto tf = std::chrono::steady_clock::now();
-        im.features->DetectAndCompute(gray, mask, kps, desc);
-        const auto tm = std::chrono::steady_clock::now();
-        stats_.featureMs = std::chrono::duration<double, std::milli>(tm - tf).count();
-        struct Pair {
-            cv::Point2f card, frame;
-            float angle;  // frame keypoint angle minus card keypoint angle, degrees
-        };
-        std::vector<std::vector<Pair>> perCard(cards.size()), kept(cards.size());
-        std::vector<std::size_t> triedWith(cards.size(), 0);  // pairs of a candidate that failed
-        std::vector<Quad> foundQuads;
-        double matchMs = 0;
-        // Matches the frame descriptors of `rows` against the deck and adds their pairs.
-        auto matchRows = [&](const std::vector<int>& rows) {
-            if (rows.empty()) return;
-            im.queries.create(static_cast<int>(rows.size()), desc.cols, CV_8U);
-            for (std::size_t r = 0; r < rows.size(); ++r)
-                std::memcpy(im.queries.ptr(static_cast<int>(r)), desc.ptr(rows[r]),
-                            static_cast<std::size_t>(desc.cols));
-            im.index.QueryAll(im.queries, 4, im.found);
-            for (std::size_t r = 0; r < rows.size(); ++r) {
-                const int q = rows[r];
-                const auto& m = im.found[r];
-                if (m.empty() || m[0].distance > s.maxDescriptorDistance) continue;
-                const int bestCard = im.entryCard[m[0].entry];
-                const auto& bestKp = cards[bestCard].keypoints[im.entryKeypoint[m[0].entry]];
-                // The same card point appears at several scales and views; the ratio test
-                // must compare with the nearest descriptor that is really somewhere else.
-                int second = -1;
-                for (std::size_t k = 1; k < m.size(); ++k) {
-                    const int oc = im.entryCard[m[k].entry];
-                    if (oc == bestCard &&
-                        cv::norm(cards[oc].keypoints[im.entryKeypoint[m[k].entry]].pt - bestKp.pt) <
-                            12.0)
-                        continue;
-                    second = m[k].distance;
-                    break;
-                }
-                if (second >= 0 && m[0].distance > s.ratio * second) continue;
-                if (second < 0 && m[0].distance > 0.75f * s.maxDescriptorDistance) continue;
-                if (im.states[bestCard].live || seenNow[bestCard]) continue;
-                float da = kps[q].angle - bestKp.angle;
-                da = std::fmod(da + 720.0f, 360.0f);
-                perCard[bestCard].push_back({bestKp.pt, kps[q].pt, da});
-            }
-        };
-        // A real card turns all its features by about the same angle: keep the matches of
-        // the dominant turn (a 60 degree window), which removes most chance matches cheaply.
-        // Cards found already, and candidates that failed with the same pairs, are left out.
-        auto candidatesNow = [&] {
-            std::vector<std::pair<int, int>> candidates;  // (matches, card)
-            for (std::size_t i = 0; i < cards.size(); ++i) {
-                const auto& pairs = perCard[i];
-                if (seenNow[i] || pairs.size() < static_cast<std::size_t>(s.minMatches) ||
-                    pairs.size() == triedWith[i])
-                    continue;
-                int hist[18] = {};
-                for (auto& p : pairs) ++hist[static_cast<int>(p.angle / 20.0f) % 18];
-                int bestBin = 0, bestCount = -1;
-                for (int b = 0; b < 18; ++b) {
-                    const int c3 = hist[(b + 17) % 18] + hist[b] + hist[(b + 1) % 18];
-                    if (c3 > bestCount) bestCount = c3, bestBin = b;
-                }
-                kept[i].clear();
-                for (auto& p : pairs) {
-                    const int b = static_cast<int>(p.angle / 20.0f) % 18;
-                    const int d = std::min((b - bestBin + 18) % 18, (bestBin - b + 18) % 18);
-                    if (d <= 1) kept[i].push_back(p);
-                }
-                if (kept[i].size() >= static_cast<std::size_t>(s.minMatches))
-                    candidates.emplace_back(static_cast<int>(kept[i].size()), static_cast<int>(i));
-            }
-            std::sort(candidates.rbegin(), candidates.rend());
-            if (candidates.size() > static_cast<std::size_t>(s.maxCandidates))
-                candidates.resize(s.maxCandidates);
-            return candidates;
-        };
-        KeypointGrid grid(kps, desc, gray.size());
-        auto verify = [&](std::size_t i, const std::vector<Pair>& pairs, int matchCount) {
-            int inlierCount = 0;
-            double own = 0, rival = 0;
-            auto log = [&](const char* why) {
-                if (!s.logCandidates) return;
-                char buf[200];
-                std::snprintf(buf, sizeof buf,
-                              "Tracker: %s %s matches=%d inliers=%d identity=%.2f/%.2f",
-                              cards[i].name.c_str(), why, matchCount, inlierCount, own, rival);
-                Log::Info(buf);
-            };
-            im.src.clear();
-            im.dst.clear();
-            for (auto& p : pairs) im.src.push_back(p.card), im.dst.push_back(p.frame);
-            // Card to frame direction keeps the threshold in frame pixels.
-            cv::Matx33d h;
-            const int n = FitHomography(
-                im.src, im.dst, {.threshold = s.ransacPixels, .maxIterations = s.ransacIterations},
-                h, im.mask, im.fit);
-            if (n == 0) {
-                log("no homography");
-                return;
-            }
-            inlierCount = n;
-            if (n < s.minInliers || n < s.minInlierRatio * pairs.size()) {
-                log("too few inliers");
-                return;
-            }
-            // First only the database views that look like the card's slant. A card they do
-            // not pin down gets the passes over every view, from the first homography: small
-            // and steep cards need all the matches they can get.
-            // A second pass starts from a homography that already fits the whole card. Cards
-            // with many inliers after the first pass are pinned down well enough without it.
-            int n2 = n;
-            cv::Matx33d h2 = h;
-            GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 8.0f, im.guided, true);
-            if (n2 < s.secondRefineBelow) {
-                n2 = n, h2 = h;
-                GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 8.0f, im.guided, false);
-                if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
-                    GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 4.0f, im.guided, false);
-            }
-            h = h2;
-            Quad q = Project(h, CardCorners(cards[i].imageSize));
-            inlierCount = n2;
-            if (n2 < s.minVerifiedInliers) {
-                log("too few inliers near the predicted places");
-                return;
-            }
-            if (!PlausibleQuad(q, gray.size(), s.minAreaFraction)) {
-                log("implausible shape");
-                return;
-            }
-            cv::Mat thumb = CardDatabase::ThumbnailFromImage(gray, h, cards[i].imageSize);
-            const double ncc = NormalisedCorrelation(thumb, cards[i].thumbnail);
-            own = ncc;
-            if (ncc < s.minAppearance) {
-                log("does not look like the card");
-                return;
-            }
-            // All cards share their layout (border, panels); the printed texture must look
-            // more like this card than like any other, by a clear margin.
-            // Compare what is left after taking the shared layout away. Cards with many
-            // inliers are named by their features alone.
-            const bool checkIdentity = n2 < s.identityCheckBelow;
-            if (checkIdentity || s.logCandidates) {
-                cv::Mat residual, scores;
-                thumb.convertTo(residual, CV_32F);
-                residual -= im.layout;
-                IdentityScores(residual, im.identityRows, scores);
-                own = scores.at<float>(static_cast<int>(i));
-                rival = -1;
-                for (int o = 0; o < scores.rows; ++o)
-                    if (o != static_cast<int>(i))
-                        rival = std::max(rival, double(scores.at<float>(o)));
-            }
-            if (checkIdentity && own - rival < s.minIdentityMargin) {
-                log("looks like another card");
-                return;
-            }
-            log("verified");
-
-            auto& st = im.states[i];
-            const bool wasVisible = before[i] != TrackingStatus::NO_POSE;
-            st.h = h;
-            st.raw = q;
-            st.inliers = n2;
+        if (ok && ++st.sinceVerify >= s.verifyInterval) {
             st.sinceVerify = 0;
-            if (!s.detectOnly) {
-                st.live = true;
-                SeedPoints(st, gray, cards[i].imageSize, s.trackPoints);
-                if (st.framePts.size() < static_cast<std::size_t>(s.minTrackPoints))
-                    st.live = false;
-            }
-            // Coming back during the hold keeps the filter; a fresh find starts it anew.
-            if (!wasVisible || s.detectOnly)
-                for (auto& f : st.filters) f.Reset();
-            st.status = TrackingStatus::DETECTED;
-            st.detail = TrackingStatusDetail::INITIALIZING;
-            seenNow[i] = true;
-            ++stats_.detected;
-            foundQuads.push_back(q);
-        };
-
-        // Two rounds: the stronger share of the features first; the rest are matched only
-        // where no card was found in the first round, since inside a found card they would
-        // only find that card again.
-        std::vector<int> first, rest;
-        if (!desc.empty() && kps.size() >= static_cast<std::size_t>(s.minMatches)) {
-            std::vector<int> order(kps.size());
-            for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-            std::stable_sort(order.begin(), order.end(),
-                             [&](int a, int b) { return kps[a].response > kps[b].response; });
-            const auto split = static_cast<std::size_t>(
-                std::ceil(std::clamp(s.firstRoundShare, 0.0, 1.0) * double(order.size())));
-            first.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(split));
-            rest.assign(order.begin() + static_cast<std::ptrdiff_t>(split), order.end());
-            // Back in keypoint order: the pairs keep the order the fits were tuned with.
-            std::sort(first.begin(), first.end());
-            std::sort(rest.begin(), rest.end());
+            cv::Mat thumb = CardDatabase::ThumbnailFromImage(f.gray, st.h, cards[i].imageSize);
+            ok = NormalisedCorrelation(thumb, cards[i].thumbnail) >= s.trackAppearance;
         }
-        for (int round = 0; round < 2; ++round) {
-            const auto tr = std::chrono::steady_clock::now();
-            std::vector<int> rows;
-            if (round == 0) {
-                rows = std::move(first);
-            } else {
-                for (int k : rest)
-                    if (std::none_of(foundQuads.begin(), foundQuads.end(),
-                                     [&](const Quad& fq) { return InsideQuad(fq, kps[k].pt); }))
-                        rows.push_back(k);
-                if (rows.empty()) break;
-            }
-            matchRows(rows);
-            const auto candidates = candidatesNow();
-            matchMs +=
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tr)
-                    .count();
-            for (const auto& candidate : candidates) {
-                const auto i = static_cast<std::size_t>(candidate.second);
-                triedWith[i] = perCard[i].size();
-                verify(i, kept[i], candidate.first);
-            }
+        if (ok) {
+            // Only when points run low: every re-seed passes the homography's current error
+            // on to the new points.
+            if (st.framePts.size() < 0.6 * st.seeded)
+                SeedPoints(st, f.gray, cards[i].imageSize, s.trackPoints);
+            f.seenNow[i] = true;
+            st.status = TrackingStatus::TRACKED;
+            st.detail = TrackingStatusDetail::NORMAL;
+            ++stats_.tracked;
+        } else {
+            st.live = false;
         }
-        stats_.matchMs = matchMs;
     }
+}
 
-    if (stats_.detectionRan)
-        stats_.verifyMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count() -
-            stats_.featureMs - stats_.matchMs;
+bool ImageTracker::DetectionDue() const {
+    const auto& s = settings_;
+    const auto& states = impl_->states;
+    const bool anyLive =
+        std::any_of(states.begin(), states.end(), [](auto& st) { return st.live; });
+    return s.detectOnly || !anyLive ||
+           (s.detectInterval > 0 && impl_->frame % s.detectInterval == 0);
+}
 
-    // 3. Statuses, hold, smoothing and pose.
+// Detection: features, then two matching rounds, each followed by the verification of its
+// best candidates. The stronger share of the features goes first; the rest are matched only
+// where no card was found in the first round, since inside a found card they would only find
+// that card again.
+void ImageTracker::DetectCards(FrameWork& f) {
+    const auto& s = settings_;
+    Detection d;
+    ExtractFeatures(f, d);
+    std::vector<int> first, rest;
+    if (!d.desc.empty() && d.kps.size() >= static_cast<std::size_t>(s.minMatches)) {
+        std::vector<int> order(d.kps.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return d.kps[a].response > d.kps[b].response; });
+        const auto split = static_cast<std::size_t>(
+            std::ceil(std::clamp(s.firstRoundShare, 0.0, 1.0) * double(order.size())));
+        first.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(split));
+        rest.assign(order.begin() + static_cast<std::ptrdiff_t>(split), order.end());
+        // Back in keypoint order: the pairs keep the order the fits were tuned with.
+        std::sort(first.begin(), first.end());
+        std::sort(rest.begin(), rest.end());
+    }
+    for (int round = 0; round < 2; ++round) {
+        const auto tr = Clock::now();
+        std::vector<int> rows;
+        if (round == 0) {
+            rows = std::move(first);
+        } else {
+            for (int k : rest)
+                if (std::none_of(d.found.begin(), d.found.end(),
+                                 [&](const Quad& fq) { return InsideQuad(fq, d.kps[k].pt); }))
+                    rows.push_back(k);
+            if (rows.empty()) break;
+        }
+        MatchFeatures(f, d, rows);
+        const auto candidates = Candidates(f, d);
+        stats_.matchMs += MsSince(tr);
+        for (const auto& [matches, card] : candidates) {
+            const auto i = static_cast<std::size_t>(card);
+            d.triedWith[i] = d.perCard[i].size();
+            VerifyCandidate(f, d, i, matches);
+        }
+    }
+}
+
+// Step 1: features of the grey frame, the cards already followed masked out (their features
+// would only be matched again).
+void ImageTracker::ExtractFeatures(const FrameWork& f, Detection& d) {
+    auto& im = *impl_;
+    const auto tf = Clock::now();
+    cv::Mat mask;
+    for (auto& st : im.states) {
+        if (!st.live) continue;
+        if (mask.empty()) mask = cv::Mat(f.gray.size(), CV_8U, cv::Scalar(255));
+        std::vector<cv::Point> poly;
+        for (auto& p : st.raw) poly.emplace_back(cvRound(p.x), cvRound(p.y));
+        cv::fillConvexPoly(mask, poly, 0);
+    }
+    im.features->DetectAndCompute(f.gray, mask, d.kps, d.desc);
+    const std::size_t n = database_.Cards().size();
+    d.perCard.assign(n, {});
+    d.kept.assign(n, {});
+    d.triedWith.assign(n, 0);
+    d.grid = std::make_unique<KeypointGrid>(d.kps, d.desc, f.gray.size());
+    stats_.featureMs = MsSince(tf);
+}
+
+// Steps 2 and 3: the matcher's nearest neighbours for the frame descriptors of `rows`, the
+// ratio test against the nearest descriptor that is really somewhere else, a pair per match.
+void ImageTracker::MatchFeatures(const FrameWork& f, Detection& d, const std::vector<int>& rows) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& cards = database_.Cards();
+    if (rows.empty()) return;
+    im.queries.create(static_cast<int>(rows.size()), d.desc.cols, CV_8U);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        std::memcpy(im.queries.ptr(static_cast<int>(r)), d.desc.ptr(rows[r]),
+                    static_cast<std::size_t>(d.desc.cols));
+    im.matcher->Match(im.queries, 4, im.found);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int q = rows[r];
+        const auto& m = im.found[r];
+        if (m.empty() || m[0].distance > s.maxDescriptorDistance) continue;
+        const int bestCard = im.entryCard[m[0].entry];
+        const auto& bestKp = cards[bestCard].keypoints[im.entryKeypoint[m[0].entry]];
+        // The same card point appears at several scales and views; the ratio test must
+        // compare with the nearest descriptor that is really somewhere else.
+        int second = -1;
+        for (std::size_t k = 1; k < m.size(); ++k) {
+            const int oc = im.entryCard[m[k].entry];
+            if (oc == bestCard &&
+                cv::norm(cards[oc].keypoints[im.entryKeypoint[m[k].entry]].pt - bestKp.pt) < 12.0)
+                continue;
+            second = m[k].distance;
+            break;
+        }
+        if (second >= 0 && m[0].distance > s.ratio * second) continue;
+        if (second < 0 && m[0].distance > 0.75f * s.maxDescriptorDistance) continue;
+        if (im.states[bestCard].live || f.seenNow[bestCard]) continue;
+        float da = d.kps[q].angle - bestKp.angle;
+        da = std::fmod(da + 720.0f, 360.0f);
+        d.perCard[bestCard].push_back({bestKp.pt, d.kps[q].pt, da});
+    }
+}
+
+// Step 3, per card: a real card turns all its features by about the same angle. Keeps the
+// matches of the dominant turn (a 60 degree window), which removes most chance matches
+// cheaply, and ranks the cards by what is left: (matches, card), most first. Cards found
+// already, and candidates that failed with the same pairs, are left out.
+std::vector<std::pair<int, int>> ImageTracker::Candidates(const FrameWork& f, Detection& d) const {
+    const auto& s = settings_;
+    std::vector<std::pair<int, int>> candidates;
+    for (std::size_t i = 0; i < d.perCard.size(); ++i) {
+        const auto& pairs = d.perCard[i];
+        if (f.seenNow[i] || pairs.size() < static_cast<std::size_t>(s.minMatches) ||
+            pairs.size() == d.triedWith[i])
+            continue;
+        int hist[18] = {};
+        for (auto& p : pairs) ++hist[static_cast<int>(p.angle / 20.0f) % 18];
+        int bestBin = 0, bestCount = -1;
+        for (int b = 0; b < 18; ++b) {
+            const int c3 = hist[(b + 17) % 18] + hist[b] + hist[(b + 1) % 18];
+            if (c3 > bestCount) bestCount = c3, bestBin = b;
+        }
+        d.kept[i].clear();
+        for (auto& p : pairs) {
+            const int b = static_cast<int>(p.angle / 20.0f) % 18;
+            const int dist = std::min((b - bestBin + 18) % 18, (bestBin - b + 18) % 18);
+            if (dist <= 1) d.kept[i].push_back(p);
+        }
+        if (d.kept[i].size() >= static_cast<std::size_t>(s.minMatches))
+            candidates.emplace_back(static_cast<int>(d.kept[i].size()), static_cast<int>(i));
+    }
+    std::sort(candidates.rbegin(), candidates.rend());
+    if (candidates.size() > static_cast<std::size_t>(s.maxCandidates))
+        candidates.resize(s.maxCandidates);
+    return candidates;
+}
+
+// Steps 4 and 5 for one candidate: RANSAC homography, guided matching, then the checks of
+// shape, appearance and identity; a card that passes is found and followed from now on.
+void ImageTracker::VerifyCandidate(FrameWork& f, Detection& d, std::size_t i, int matchCount) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& cards = database_.Cards();
+    const auto& pairs = d.kept[i];
+    int inlierCount = 0;
+    double own = 0, rival = 0;
+    auto log = [&](const char* why) {
+        if (!s.logCandidates) return;
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "Tracker: %s %s matches=%d inliers=%d identity=%.2f/%.2f",
+                      cards[i].name.c_str(), why, matchCount, inlierCount, own, rival);
+        Log::Info(buf);
+    };
+    im.src.clear();
+    im.dst.clear();
+    for (auto& p : pairs) im.src.push_back(p.card), im.dst.push_back(p.frame);
+    // Card to frame direction keeps the threshold in frame pixels.
+    cv::Matx33d h;
+    const int n = FitHomography(im.src, im.dst,
+                                {.threshold = s.ransacPixels, .maxIterations = s.ransacIterations},
+                                h, im.mask, im.fit);
+    if (n == 0) {
+        log("no homography");
+        return;
+    }
+    inlierCount = n;
+    if (n < s.minInliers || n < s.minInlierRatio * pairs.size()) {
+        log("too few inliers");
+        return;
+    }
+    // First only the database views that look like the card's slant. A card they do not pin
+    // down gets the passes over every view, from the first homography: small and steep cards
+    // need all the matches they can get. A second pass starts from a homography that already
+    // fits the whole card. Cards with many inliers after the first pass are pinned down well
+    // enough without it.
+    const auto& kps = d.kps;
+    const auto& grid = *d.grid;
+    int n2 = n;
+    cv::Matx33d h2 = h;
+    GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 8.0f, im.guided, true);
+    if (n2 < s.secondRefineBelow) {
+        n2 = n, h2 = h;
+        GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 8.0f, im.guided, false);
+        if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
+            GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 4.0f, im.guided, false);
+    }
+    h = h2;
+    Quad q = Project(h, CardCorners(cards[i].imageSize));
+    inlierCount = n2;
+    if (n2 < s.minVerifiedInliers) {
+        log("too few inliers near the predicted places");
+        return;
+    }
+    if (!PlausibleQuad(q, f.gray.size(), s.minAreaFraction)) {
+        log("implausible shape");
+        return;
+    }
+    cv::Mat thumb = CardDatabase::ThumbnailFromImage(f.gray, h, cards[i].imageSize);
+    const double ncc = NormalisedCorrelation(thumb, cards[i].thumbnail);
+    own = ncc;
+    if (ncc < s.minAppearance) {
+        log("does not look like the card");
+        return;
+    }
+    // All cards share their layout (border, panels); the printed texture must look more like
+    // this card than like any other, by a clear margin. Compare what is left after taking the
+    // shared layout away. Cards with many inliers are named by their features alone.
+    const bool checkIdentity = n2 < s.identityCheckBelow;
+    if (checkIdentity || s.logCandidates) {
+        cv::Mat residual, scores;
+        thumb.convertTo(residual, CV_32F);
+        residual -= im.layout;
+        IdentityScores(residual, im.identityRows, scores);
+        own = scores.at<float>(static_cast<int>(i));
+        rival = -1;
+        for (int o = 0; o < scores.rows; ++o)
+            if (o != static_cast<int>(i)) rival = std::max(rival, double(scores.at<float>(o)));
+    }
+    if (checkIdentity && own - rival < s.minIdentityMargin) {
+        log("looks like another card");
+        return;
+    }
+    log("verified");
+
+    auto& st = im.states[i];
+    const bool wasVisible = f.before[i] != TrackingStatus::NO_POSE;
+    st.h = h;
+    st.raw = q;
+    st.inliers = n2;
+    st.sinceVerify = 0;
+    if (!s.detectOnly) {
+        st.live = true;
+        SeedPoints(st, f.gray, cards[i].imageSize, s.trackPoints);
+        if (st.framePts.size() < static_cast<std::size_t>(s.minTrackPoints)) st.live = false;
+    }
+    // Coming back during the hold keeps the filter; a fresh find starts it anew.
+    if (!wasVisible || s.detectOnly)
+        for (auto& fl : st.filters) fl.Reset();
+    st.status = TrackingStatus::DETECTED;
+    st.detail = TrackingStatusDetail::INITIALIZING;
+    f.seenNow[i] = true;
+    ++stats_.detected;
+    d.found.push_back(q);
+}
+
+// Output: statuses and the hold, the corners smoothed, the pose, the list of results.
+void ImageTracker::UpdateStatuses(FrameWork& f) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& cards = database_.Cards();
     results_.clear();
     for (std::size_t i = 0; i < im.states.size(); ++i) {
         auto& st = im.states[i];
         const auto& c = cards[i];
-        if (!seenNow[i]) {
+        if (!f.seenNow[i]) {
             if (s.detectOnly || st.status == TrackingStatus::NO_POSE) {
                 st.status = TrackingStatus::NO_POSE;
                 st.detail = TrackingStatusDetail::NONE;
             } else if (st.status != TrackingStatus::EXTENDED_TRACKED) {
                 st.status = TrackingStatus::EXTENDED_TRACKED;
-                st.detail = NearBorder(st.raw, gray.size()) ? TrackingStatusDetail::OUT_OF_VIEW
-                            : st.motion > 20.0              ? TrackingStatusDetail::EXCESSIVE_MOTION
-                                                            : TrackingStatusDetail::NONE;
-                st.lostTime = timeSeconds;
-            } else if (timeSeconds - st.lostTime >= s.extendedHoldSeconds) {
+                st.detail = NearBorder(st.raw, f.gray.size()) ? TrackingStatusDetail::OUT_OF_VIEW
+                            : st.motion > 20.0 ? TrackingStatusDetail::EXCESSIVE_MOTION
+                                               : TrackingStatusDetail::NONE;
+                st.lostTime = f.time;
+            } else if (f.time - st.lostTime >= s.extendedHoldSeconds) {
                 st.status = TrackingStatus::NO_POSE;
                 st.detail = TrackingStatusDetail::NONE;
-                for (auto& f : st.filters) f.Reset();
+                for (auto& fl : st.filters) fl.Reset();
             }
         } else {
-            const double dt = st.filters[0].Primed() ? timeSeconds - st.lastTime : 0.0;
+            const double dt = st.filters[0].Primed() ? f.time - st.lastTime : 0.0;
             for (int k = 0; k < 4; ++k) {
                 if (s.detectOnly) {
                     st.smooth[k] = st.raw[k];
@@ -838,7 +900,7 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
                 st.smooth[k].x = static_cast<float>(st.filters[2 * k].Filter(st.raw[k].x, dt));
                 st.smooth[k].y = static_cast<float>(st.filters[2 * k + 1].Filter(st.raw[k].y, dt));
             }
-            st.lastTime = timeSeconds;
+            st.lastTime = f.time;
             glm::mat4 pose;
             if (PoseFromCorners(st.smooth, c.imageSize, im.camera, pose)) st.pose = pose;
             const bool fewInliers =
@@ -866,31 +928,36 @@ const std::vector<TrackedCard>& ImageTracker::Process(const cv::Mat& image, doub
         out.inliers = st.inliers;
         results_.push_back(std::move(out));
     }
+}
 
+void ImageTracker::ReportChanges(const FrameWork& f) {
+    auto& im = *impl_;
+    const auto& cards = database_.Cards();
     for (std::size_t i = 0; i < im.states.size(); ++i) {
         const auto& st = im.states[i];
-        if (im.first || st.status != before[i]) {
+        if (im.first || st.status != f.before[i])
             changes_.push_back({static_cast<int>(i), cards[i].name, cards[i].number,
-                                im.first ? TrackingStatus::NO_POSE : before[i], st.status,
+                                im.first ? TrackingStatus::NO_POSE : f.before[i], st.status,
                                 st.detail, im.frame});
-        }
     }
     im.first = false;
+}
 
-    if (!s.detectOnly) {
-        bool live = false;
-        for (auto& st : im.states) live = live || st.live;
-        if (live) {
-            if (pyramid.empty()) cv::buildOpticalFlowPyramid(gray, pyramid, lkWin, lkLevels);
-            im.prevPyramid = std::move(pyramid);
-        } else {
-            im.prevPyramid.clear();
-        }
+// The next frame's tracking starts from this frame's pyramid.
+void ImageTracker::KeepPyramid(FrameWork& f) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    if (s.detectOnly) return;
+    const bool live =
+        std::any_of(im.states.begin(), im.states.end(), [](auto& st) { return st.live; });
+    if (live) {
+        if (f.pyramid.empty())
+            cv::buildOpticalFlowPyramid(f.gray, f.pyramid, cv::Size(s.flowWindow, s.flowWindow),
+                                        s.flowLevels);
+        im.prevPyramid = std::move(f.pyramid);
+    } else {
+        im.prevPyramid.clear();
     }
-    ++im.frame;
-    stats_.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    return results_;
 }
 
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -30,16 +31,17 @@ struct TrackerSettings {
     int frameLevels = 3;
     float frameScaleFactor = 1.3f;
     int fastThreshold = 12;
-    int hashTables = 10;  // descriptor index tables (1..20); read when the tracker is made
-    float ratio = 0.8f;   // nearest / second-nearest descriptor distance
+    std::string matcher = "hash";  // see CardMatcher.h; read when the tracker is made
+    int hashTables = 10;           // descriptor index tables (1..20); read when the tracker is made
+    float ratio = 0.8f;            // nearest / second-nearest descriptor distance
     int maxDescriptorDistance = 70;
     double firstRoundShare = 0.25;  // of the features, strongest first, matched before the rest
-    int minMatches = 6;           // a candidate card needs this many matches...
-    int minInliers = 6;           // ...and first inliers
-    int minVerifiedInliers = 20;  // after matching near the predicted places; below: not a card
-    int secondRefineBelow = 150;  // a second guided pass only below this many inliers
-    int goodInliers = 40;         // below: LIMITED
-    int identityCheckBelow = 80;  // fewer verified inliers: the texture must name the card
+    int minMatches = 6;             // a candidate card needs this many matches...
+    int minInliers = 6;             // ...and first inliers
+    int minVerifiedInliers = 20;    // after matching near the predicted places; below: not a card
+    int secondRefineBelow = 150;    // a second guided pass only below this many inliers
+    int goodInliers = 40;           // below: LIMITED
+    int identityCheckBelow = 80;    // fewer verified inliers: the texture must name the card
     double minInlierRatio = 0.3;
     double ransacPixels = 5.0;
     int ransacIterations = 800;
@@ -115,6 +117,20 @@ class ImageTracker {
 
   private:
     struct Impl;
+    struct FrameWork;
+    struct Detection;
+    void BeginFrame(const cv::Mat& image, double timeSeconds, FrameWork& f);
+    void FollowLiveCards(FrameWork& f);
+    bool DetectionDue() const;
+    void DetectCards(FrameWork& f);
+    void ExtractFeatures(const FrameWork& f, Detection& d);
+    void MatchFeatures(const FrameWork& f, Detection& d, const std::vector<int>& rows);
+    std::vector<std::pair<int, int>> Candidates(const FrameWork& f, Detection& d) const;
+    void VerifyCandidate(FrameWork& f, Detection& d, std::size_t card, int matchCount);
+    void UpdateStatuses(FrameWork& f);
+    void ReportChanges(const FrameWork& f);
+    void KeepPyramid(FrameWork& f);
+
     CardDatabase database_;
     TrackerSettings settings_;
     std::unique_ptr<Impl> impl_;
