@@ -135,7 +135,7 @@ void UITextSubtitle::OnDestroy() {
 
 void UITextSubtitle::SetText(std::string text) {
     if (!subtitleOn) return;
-    if (languages::IsRightToLeft(zv::Prefs::GetString("CurrentLanguage", "EN"))) {
+    if (FollowLanguage()) {
         if (auto* a = arabicTxt.Get()) a->SetText(std::move(text));
     } else if (auto* t = textBox.Get()) {
         t->SetText(std::move(text));
@@ -143,7 +143,7 @@ void UITextSubtitle::SetText(std::string text) {
 }
 
 void UITextSubtitle::Clear() {
-    if (languages::IsRightToLeft(zv::Prefs::GetString("CurrentLanguage", "EN"))) {
+    if (FollowLanguage()) {
         if (auto* a = arabicTxt.Get()) a->SetText("");
     } else if (auto* t = textBox.Get()) {
         t->SetText("");
@@ -151,8 +151,16 @@ void UITextSubtitle::Clear() {
 }
 
 void UITextSubtitle::ArabicSupportOn() {
-    if (auto* a = arabicTxt.Get())
-        a->SetEnabled(languages::IsRightToLeft(zv::Prefs::GetString("CurrentLanguage", "EN")));
+    FollowLanguage();
+}
+
+// The box lives across scenes and the language can change where nothing tells it (the first
+// run's choice, in a scene without labels): so the shaper follows the stored language on
+// every write, not only when someone calls ArabicSupportOn.
+bool UITextSubtitle::FollowLanguage() {
+    const bool rtl = languages::IsRightToLeft(zv::Prefs::GetString("CurrentLanguage", "EN"));
+    if (auto* a = arabicTxt.Get()) a->SetEnabled(rtl);
+    return rtl;
 }
 
 namespace {

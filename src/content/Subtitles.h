@@ -74,6 +74,9 @@ class UITextSubtitle : public zv::Component {
     void ArabicSupportOn();
     void SetTextOnDown();
     void SetTextOnTop();
+
+  private:
+    bool FollowLanguage();  // true for a right-to-left language
 };
 
 }  // namespace zivrel

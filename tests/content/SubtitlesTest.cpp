@@ -23,7 +23,10 @@ const char* kScene = R"({"nodes": [
 const char* kScript = R"({"lines": [
   {"key": "NumberInfo-EN", "line": ["Let's count!", "Show a card."]},
   {"key": "rightanswer-en-RightAnswer-EN_1", "line": ["Great job!"]},
-  {"key": "NumberInfo-HB", "line": ["בואו נספור"]}
+  {"key": "NumberInfo-HB", "line": ["בואו נספור"]},
+  {"key": "NumberInfo-FR", "line": ["Comptons !"]},
+  {"key": "NumberInfo-AR", "line": ["لنعد!"]},
+  {"key": "NumberInfo-SP", "line": ["¡Contemos!"]}
 ]})";
 
 zv::AudioClipPtr Tone(const std::string& name, double seconds) {
@@ -56,6 +59,9 @@ class SubtitlesTest : public ContentTest {
         };
         add("NumberInfo-EN", 1, 3.0);
         add("NumberInfo-HB", 1, 3.0);
+        add("NumberInfo-FR", 1, 3.0);
+        add("NumberInfo-AR", 1, 3.0);
+        add("NumberInfo-SP", 1, 3.0);
         add("RightAnswer-EN", 3, 1.0);
         d.categories.push_back(c);
         zv::Node* n = engine().Scenes().Active() ? nullptr : nullptr;
@@ -112,10 +118,15 @@ TEST_F(SubtitlesTest, VariantKeysCaseInsensitiveAndANewNarrationCutsTheOld) {
 }
 
 TEST_F(SubtitlesTest, LanguagesWithoutSubtitlesAndTheSwitchOff) {
+    // Each language narrates its own line, which the script holds: none of it is shown.
     for (const char* code : {"FR", "AR", "SP"}) {
         Start(code, true);
-        Narrate("NumberInfo-EN");
-        EXPECT_EQ(box->GetText(), "") << code;
+        Narrate(std::string("NumberInfo-") + code);
+        ASSERT_TRUE(zv::Audio::FindItem(std::string("NumberInfo-") + code)) << code;
+        for (const double end = engine().Time() + 3.1; engine().Time() < end;) {  // the clip
+            engine().RunFrame();
+            ASSERT_EQ(box->GetText(), "") << code << " at " << engine().Time();
+        }
     }
     Start("EN", false);
     mgr->StartSequence("DoSubtitle", mgr->DoSubtitle());

@@ -12,6 +12,7 @@
 #include "activities/account/AccountManager.h"
 #include "content/AssetDownloader.h"
 #include "content/LocalizedLabels.h"
+#include "content/Subtitles.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
 #include "shell/GUIManager.h"
 #include "shell/LocalizationManager.h"
 
@@ -103,6 +105,15 @@ class HomeTest : public ::testing::Test {
     std::string TextOf(const std::string& path) {
         return engine_->FindPath(path)->GetComponent<zv::Text>()->GetText();
     }
+    // The screen rectangles of the glyphs drawn for a text node.
+    std::vector<zv::Rect2> Glyphs(const std::string& path) {
+        const zv::Node* node = engine_->FindPath(path);
+        std::vector<zv::Rect2> out;
+        for (const auto& q : services_->Ui().DrawList())
+            if (q.source == node && q.kind == zv::UiTextureKind::GlyphPage) out.push_back(q.rect);
+        return out;
+    }
+    static constexpr const char* kSubtitle = "SubtitleCanvas/SubtitleBox";
 
     std::unique_ptr<TestFolders> folders_;
     fs::path dir_;
@@ -136,18 +147,34 @@ TEST_F(HomeTest, BackKeyTableAndItsLogLines) {
     EXPECT_EQ(gui->_currentScreen, ScreenName::Panel_Loading);  // loading: nothing
 }
 
+// The first run's Hebrew, chosen in the start-up scene: the subtitles, switched on in the
+// settings, show the introduction shaped right to left, line after line, and the music
+// comes back after the narration.
 TEST_F(HomeTest, HebrewNumberInfoNarratesWithSubtitlesAndTheMusicComesBack) {
     ReachHome(1);
-    zv::Prefs::SetInt("IsSubtitleOn", 1);
-    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnNumber\n"), 0);
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
+                     "tap Canvas/Panel_Settings/SubtitleToggle\nwait 0.5\n"
+                     "tap Canvas/Panel_Settings/btnBack\nwait 0.5\n"
+                     "tap Canvas/Panel_Home/btnNumber\n"),
+              0);
     EXPECT_TRUE(Active("Canvas/Panel_NumberInfo"));
     EXPECT_TRUE(IsPlaying("NumberInfo-HB"));
     EXPECT_FALSE(IsPlaying("BackgroundMusic"));
     auto* item = zv::Audio::FindItem("NumberInfo-HB");
     ASSERT_NE(item, nullptr);
     const double length = item->Variants()[0].Length();
-    EXPECT_TRUE(zv::Log::Contains("_lastChosen  0"));
-    ASSERT_EQ(Script("wait " + std::to_string(length + 0.2) + "\n"), 0);
+    const auto lines = zivrel::SubTitleManager::Instance->GetText("NumberInfo-HB");
+    ASSERT_GE(lines.size(), 2u);
+    engine_->RunFrame();  // laid out and drawn
+    EXPECT_EQ(TextOf(kSubtitle), zv::ShapeArabic(lines[0]));
+    EXPECT_FALSE(Glyphs(kSubtitle).empty());
+    // The second line is longer: wrapped, its first words on the top line, read from the right.
+    ASSERT_EQ(Script("wait " + std::to_string(length) + "\n"), 0);
+    const std::string shown = TextOf(kSubtitle);
+    const std::string top = shown.substr(0, shown.find('\n'));
+    const std::string firstWord = lines[1].substr(0, lines[1].find(' '));
+    EXPECT_EQ(zv::ShapeArabic(firstWord), top.substr(top.size() - firstWord.size())) << shown;
+    EXPECT_FALSE(Glyphs(kSubtitle).empty());
     EXPECT_TRUE(IsPlaying("BackgroundMusic"));
     EXPECT_FALSE(IsPlaying("NumberInfo-HB"));
 }
