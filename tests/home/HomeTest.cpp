@@ -12,11 +12,13 @@
 #include "activities/account/AccountManager.h"
 #include "content/AssetDownloader.h"
 #include "content/LocalizedLabels.h"
+#include "content/Narration.h"
 #include "content/Subtitles.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Screen.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/net/Reachability.h"
@@ -483,6 +485,54 @@ TEST_F(HomeTest, SlowConnectionTestKeepsTheFramesComingAndEndsAtItsTimeout) {
     EXPECT_FALSE(Active("Canvas/Panel_Settings/AssetDownloadBar"));
     EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "EN");
 }
+
+// Subtitle lines, the longest of the script among them, wrap inside the screen at a desktop's,
+// an old tablet's (4:3) and a wide phone's size, in the three languages that have subtitles.
+class SubtitleLayoutTest : public HomeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SubtitleLayoutTest, EveryLineLiesInsideTheScreen) {
+    ReachHome(GetParam());
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
+                     "tap Canvas/Panel_Settings/SubtitleToggle\nwait 0.5\n"
+                     "tap Canvas/Panel_Settings/btnBack\nwait 0.5\n"),
+              0);
+    const std::string code = GUIManager::_CurrentLanguage();
+    auto* subtitles = zivrel::SubTitleManager::Instance;
+    std::string longest;
+    std::size_t longestSize = 0;
+    for (const auto& [key, lines] : subtitles->lines) {
+        auto* item = zv::Audio::FindItem(key);
+        if (!item || item->Variants().size() > 1) continue;  // a key named by its clip
+        for (const auto& line : lines)
+            if (line.size() > longestSize) longest = key, longestSize = line.size();
+    }
+    ASSERT_FALSE(longest.empty());
+    const std::pair<int, int> sizes[] = {{1280, 720}, {1024, 768}, {2340, 1080}};
+    for (auto [w, h] : sizes) {
+        zv::Screen::SetSize(w, h);
+        for (const std::string& id : {longest, "NumberInfo-" + code, "AccountInfo-" + code}) {
+            zivrel::PlayNarration(id);
+            const std::size_t count = subtitles->GetText(subtitles->currentAudioKey).size();
+            for (std::size_t k = 0; k < count; ++k) {
+                engine_->RunFrame();
+                const auto glyphs = Glyphs(kSubtitle);
+                ASSERT_FALSE(glyphs.empty()) << id << " line " << k;
+                for (const auto& g : glyphs)
+                    ASSERT_TRUE(g.min.x >= 0 && g.max.x <= w && g.min.y >= 0 && g.max.y <= h)
+                        << w << "x" << h << " " << id << " line " << k << ": \""
+                        << TextOf(kSubtitle) << "\" has a glyph at x " << g.min.x << ".." << g.max.x
+                        << ", y " << g.min.y << ".." << g.max.y;
+                engine_->RunFor(subtitles->clipLength);
+            }
+        }
+    }
+    zv::Screen::SetSize(1280, 720);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SubtitleLayoutTest, ::testing::Values(0, 1, 5), [](const auto& info) {
+        return std::string(info.param == 0 ? "English" : info.param == 1 ? "Hebrew" : "Russian");
+    });
 
 TEST(HomeLayout, EveryLabelFitsItsBoxInAllSixLanguages) {
     TestFolders folders("layout");

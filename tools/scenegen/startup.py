@@ -139,14 +139,19 @@ def startup():
     ]}
 
 
+SUBTITLE_MARGIN = 40
+
+
 def subtitle_canvas():
     return {"name": "SubtitleCanvas",
             "components": [{"type": "Canvas", "sortingOrder": 100}, stretch()],
             "children": [
                 {"name": "SubTitleManager", "components": [
                     {"type": "SubTitleManager", "rootCanvas": "SubtitleCanvas"}]},
+                # Stretched along the bottom edge as SetTextOnDown places it, so the size is
+                # the margins (a width offset, not a width) and three lines' height.
                 {"name": "SubtitleBox", "components": [
-                    rect(size=(1100, 96)),
+                    rect((0, 0), (1, 0), pivot=(0.5, 0), size=(-2 * SUBTITLE_MARGIN, 120)),
                     text("", 34, "#ffffffff", "LowerCenter", True),
                     {"type": "ArabicText", "enabled": False},
                     {"type": "UITextSubtitle", "textBox": "SubtitleCanvas/SubtitleBox",
