@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -36,18 +40,31 @@ class DownloadTest : public testing::Test {
 
     // Serves the blob under its own path with a fault and returns the URL.
     static std::string FaultyUrl(const std::string& name, const FaultSpec& fault) {
-        const std::string path = "/fault/" + name;
+        std::string path = "/fault/" + name;
+        std::replace(path.begin(), path.end(), ' ', '-');
         server_->Serve(path, *blob_);
         server_->SetFault(path, fault);
         return server_->Url(path);
     }
 
+    // Short limits, and the speed limits on, so that every good download here also shows
+    // that they leave a normal transfer alone.
     static DownloadOptions Quick(bool part) {
         DownloadOptions o;
         o.connectTimeout = 1s;
         o.stallTimeout = 1s;
+        o.lowSpeedBytesPerSecond = 10'000;
+        o.lowSpeedTime = 1s;
+        o.deadlineBase = 5s;
+        o.deadlineBytesPerSecond = 10'000;
         o.usePartFile = part;
         return o;
+    }
+
+    static std::uint64_t FreeBytes(const std::filesystem::path& dir) {
+        struct statvfs vfs {};
+        EXPECT_EQ(::statvfs(dir.c_str(), &vfs), 0);
+        return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     }
 
     static inline std::string* blob_ = nullptr;
@@ -252,6 +269,135 @@ TEST_F(DownloadTest, LocalFileProblemsFailCleanlyWithAReason) {
             EXPECT_EQ(server_->Hits("/blob"), hitsBefore) << "asked the server for nothing";
         }
     }
+}
+
+TEST_F(DownloadTest, ABodyPastTheSizeLimitIsStoppedThereAndLeavesNothing) {
+    constexpr std::uint64_t kLimit = 1 << 20;
+    struct Case {
+        const char* name;
+        FaultSpec fault;
+        bool succeeds;
+        std::uint64_t maxReceived;  // what may have arrived before it stopped
+    };
+    const Case cases[] = {
+        {"declared too long", FaultSpec::LyingLength(10 << 20), false, 0},
+        {"declared 5 GiB, streaming", FaultSpec::Endless(5ull << 30), false, 0},
+        {"chunked, endless", FaultSpec::Endless(), false, kLimit},
+        {"exactly the limit", FaultSpec::Make(Fault::None), true, kLimit},
+    };
+    for (const Case& c : cases) {
+        for (bool part : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (part ? " (part file)" : " (plain)"));
+            const std::string url = FaultyUrl(c.name, c.fault);
+            const std::string path = dir_ / (std::string("big") + (part ? ".part-mode" : ""));
+            DownloadOptions options = Quick(part);
+            options.maxBytes = c.succeeds ? kBlobSize : kLimit;
+            Download d;
+            ASSERT_TRUE(d.Start(url, path, options));
+            const DownloadStatus s = PollToEnd(d, nullptr, 10s);
+            ASSERT_TRUE(s.Done()) << "still running after 10 s: " << s.bytesReceived;
+            EXPECT_LE(s.bytesReceived, c.maxReceived);
+            if (c.succeeds) {
+                EXPECT_TRUE(s.Succeeded()) << s.errorText;
+                continue;
+            }
+            EXPECT_EQ(s.error, DownloadError::TooLarge) << s.errorText;
+            EXPECT_NE(s.errorText.find("limit of 1048576"), std::string::npos) << s.errorText;
+            EXPECT_FALSE(fs::exists(path + ".part"));
+            if (part) {
+                EXPECT_FALSE(fs::exists(path));
+            } else {
+                EXPECT_EQ(fs::file_size(path), 0u);
+            }
+        }
+    }
+}
+
+TEST_F(DownloadTest, ADownloadNeverFillsTheDiskPastWhatMustStayFree) {
+    // A declared length that would not fit is refused before anything is written; a body of
+    // unknown length stops when the room is used up. The room is made small by asking for
+    // all but a few megabytes of the real free space to stay free.
+    struct Case {
+        const char* name;
+        FaultSpec fault;
+        std::uint64_t room;
+    };
+    const Case cases[] = {
+        {"declared", FaultSpec::Make(Fault::None), 32 * 1024},
+        {"chunked", FaultSpec::Endless(), 16ull << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string url = FaultyUrl(std::string("room-") + c.name, c.fault);
+        const std::string path = dir_ / "room.bin";
+        DownloadOptions options = Quick(true);
+        options.keepFreeBytes = FreeBytes(dir_.Path()) - c.room;
+        options.maxBytes = 256ull << 20;  // ends the test if the disk gained room meanwhile
+        Download d;
+        ASSERT_TRUE(d.Start(url, path, options));
+        const DownloadStatus s = PollToEnd(d, nullptr, 30s);
+        ASSERT_TRUE(s.Done());
+        EXPECT_EQ(s.error, DownloadError::File) << s.errorText;
+        EXPECT_NE(s.errorText.find("No space left"), std::string::npos) << s.errorText;
+        // Other programs free and fill the disk meanwhile: near the room, not to the byte.
+        EXPECT_LE(s.bytesReceived, 2 * c.room);
+        EXPECT_FALSE(fs::exists(path + ".part"));
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+TEST_F(DownloadTest, ATrickleOrATransferPastItsDeadlineIsGivenUp) {
+    struct Case {
+        const char* name;
+        FaultSpec fault;
+        bool lowSpeed;  // else the deadline alone
+        const char* textHas;
+    };
+    const Case cases[] = {
+        {"trickle", FaultSpec::Throttle(200), true, "too slow"},
+        {"steady but long", FaultSpec::Throttle(64 * 1024), false, "deadline of 462 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadOptions options = Quick(true);
+        options.stallTimeout = 0ms;
+        options.lowSpeedBytesPerSecond = c.lowSpeed ? 10'000 : 0;
+        options.lowSpeedTime = 300ms;
+        options.deadlineBase = 200ms;  // plus 256 KiB at 1,000,000 bytes/s: 462 ms
+        options.deadlineBytesPerSecond = c.lowSpeed ? 0 : 1'000'000;
+        const std::string path = dir_ / "slow.bin";
+        const auto start = std::chrono::steady_clock::now();
+        Download d;
+        ASSERT_TRUE(d.Start(FaultyUrl(c.name, c.fault), path, options));
+        const DownloadStatus s = PollToEnd(d, nullptr, 10s);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(s.Done());
+        EXPECT_EQ(s.error, DownloadError::Network);
+        EXPECT_NE(s.errorText.find(c.textHas), std::string::npos) << s.errorText;
+        EXPECT_GE(elapsed, 300ms);
+        EXPECT_LT(elapsed, 3s);
+        EXPECT_FALSE(fs::exists(path + ".part"));
+    }
+}
+
+TEST_F(DownloadTest, ThePartFileIsMadeNewAndPrivateAndNeverWrittenThroughALink) {
+    // A link planted where the part file goes must not make the download write its target.
+    const std::string victim = dir_ / "victim.txt";
+    WriteAll(victim, "keep me");
+    const std::string path = dir_ / "pack.bin";
+    ASSERT_EQ(::symlink(victim.c_str(), (path + ".part").c_str()), 0);
+    const mode_t old = ::umask(022);
+    Download d;
+    ASSERT_TRUE(d.Start(server_->Url("/blob"), path, Quick(true)));
+    const DownloadStatus s = PollToEnd(d);
+    ::umask(old);
+    ASSERT_TRUE(s.Succeeded()) << s.errorText;
+    EXPECT_EQ(ReadAll(victim), "keep me");
+    EXPECT_TRUE(ReadAll(path) == *blob_);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(DownloadTest, CancelStopsPromptlyAndInFlightCountFollowsTransfers) {

@@ -163,6 +163,21 @@ void TestHttpServer::Impl::Handle(const httplib::Request& req, httplib::Response
     }
     const char* type = "application/octet-stream";
     switch (fault.kind) {
+        case Fault::Endless: {
+            // Needs no body: the same chunk again and again until the client hangs up.
+            auto chunk = std::make_shared<const std::string>(kChunk, 'z');
+            auto more = [this, chunk](size_t, httplib::DataSink& sink) {
+                return !Stopping() && sink.write(chunk->data(), chunk->size());
+            };
+            if (fault.bytes > 0)
+                res.set_content_provider(fault.bytes, type,
+                                         [more](size_t offset, size_t, httplib::DataSink& sink) {
+                                             return more(offset, sink);
+                                         });
+            else
+                res.set_chunked_content_provider(type, more);
+            return;
+        }
         case Fault::NotFound:
             res.status = 404;
             res.set_content("not found\n", "text/plain");

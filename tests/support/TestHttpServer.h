@@ -29,6 +29,7 @@ enum class Fault {
     Throttle,            // the whole body at `bytes` per second
     LyingLength,         // Content-Length claims `extra` more (or fewer) bytes than the body has
     Redirect,            // 302 to `location`
+    Endless,             // bytes for ever: chunked, or with a Content-Length of `bytes` if set
 };
 
 struct FaultSpec {
@@ -64,6 +65,9 @@ struct FaultSpec {
     static FaultSpec LyingLength(long extra) { return Make(Fault::LyingLength, 0, 0, extra); }
     static FaultSpec RedirectTo(std::string url) {
         return Make(Fault::Redirect, 0, 0, 0, std::move(url));
+    }
+    static FaultSpec Endless(std::size_t declaredLength = 0) {
+        return Make(Fault::Endless, 0, declaredLength);
     }
 };
 

@@ -1,16 +1,19 @@
 #include "platform/net/Download.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
+#include "platform/base/FileWrite.h"
 #include "platform/base/IoActivity.h"
 #include "platform/base/Log.h"
 #include "platform/net/CurlSession.h"
@@ -29,6 +32,12 @@ std::string ErrnoText(int err) {
 
 // Bigger than libcurl's 16 KB default: fewer write calls on fast links.
 constexpr long kReceiveBuffer = 256 * 1024;
+// How often free space is looked at again while writing.
+constexpr std::uint64_t kSpaceCheckBytes = 4ull << 20;
+
+std::string MiB(std::uint64_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
 
 }  // namespace
 
@@ -51,21 +60,45 @@ namespace {
 // Worker-thread state of one transfer; the callbacks see it through their user pointer.
 struct Transfer {
     Download::Shared& shared;
+    const DownloadOptions& options;
     CURL* easy = nullptr;
     int fd = -1;
+    bool regularFile = false;
     bool firstBody = true;
     bool badStatus = false;
     long status = 0;
     int writeErrno = 0;
+    std::string tooLarge{};       // why the body was refused for its size
+    std::uint64_t wireBytes = 0;  // headers and body, for the low-speed limit
+    std::uint64_t untilSpaceCheck = 0;
     Clock::time_point lastActivity = Clock::now();
 };
+
+// Whether len more bytes leave keepFreeBytes free on the file's disk; looks again every few
+// megabytes, as other programs fill the disk too.
+bool RoomFor(Transfer& t, std::uint64_t len) {
+    if (!t.regularFile) return true;
+    if (t.untilSpaceCheck >= len) {
+        t.untilSpaceCheck -= len;
+        return true;
+    }
+    struct statvfs vfs {};
+    if (::fstatvfs(t.fd, &vfs) != 0) return true;  // cannot tell: the write itself will
+    const std::uint64_t free = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    const std::uint64_t keep = t.options.keepFreeBytes;
+    if (free < keep || free - keep < len) return false;
+    t.untilSpaceCheck = std::min(free - keep - len, kSpaceCheckBytes);
+    return true;
+}
 
 bool IsGoodStatus(long code) {
     return code == 0 || (code >= 200 && code < 300);
 }
 
 size_t OnHeader(char* /*data*/, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    auto& t = *static_cast<Transfer*>(user);
+    t.lastActivity = Clock::now();
+    t.wireBytes += size * count;
     return size * count;
 }
 
@@ -73,6 +106,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t len = size * count;
     t.lastActivity = Clock::now();
+    t.wireBytes += len;
+    const std::uint64_t limit = t.options.maxBytes;
     if (t.firstBody) {
         // Redirect bodies never reach us, so the first body byte belongs to the final answer.
         t.firstBody = false;
@@ -85,18 +120,31 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         curl_off_t length = -1;
         curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         t.shared.total.store(length, std::memory_order_relaxed);
-    }
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t n = ::write(t.fd, data + done, len - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            t.writeErrno = errno;
+        // A declared length is checked before the first byte is written.
+        if (length > 0 && limit > 0 && static_cast<std::uint64_t>(length) > limit) {
+            t.tooLarge = "the server declares " + std::to_string(length) +
+                         " bytes, more than the limit of " + std::to_string(limit);
             return 0;
         }
-        done += static_cast<size_t>(n);
+        if (length > 0 && !RoomFor(t, static_cast<std::uint64_t>(length))) {
+            t.writeErrno = ENOSPC;
+            return 0;
+        }
     }
-    t.shared.bytes.fetch_add(len, std::memory_order_relaxed);
+    const std::uint64_t before = t.shared.bytes.load(std::memory_order_relaxed);
+    if (limit > 0 && before + len > limit) {
+        t.tooLarge = "the server sent more than the limit of " + std::to_string(limit) + " bytes";
+        return 0;
+    }
+    if (!RoomFor(t, len)) {
+        t.writeErrno = ENOSPC;
+        return 0;
+    }
+    if (!WriteFully(t.fd, data, len)) {
+        t.writeErrno = errno;
+        return 0;
+    }
+    t.shared.bytes.store(before + len, std::memory_order_relaxed);
     return len;
 }
 
@@ -109,8 +157,10 @@ struct Outcome {
 Outcome RunTransfer(Download::Shared& shared, const std::string& url, int fd,
                     const DownloadOptions& options, const std::string& target) {
     Outcome out;
-    Transfer t{shared};
+    Transfer t{shared, options};
     t.fd = fd;
+    struct stat st {};
+    t.regularFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     t.easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     if (t.easy == nullptr || multi == nullptr) {
@@ -139,9 +189,23 @@ Outcome RunTransfer(Download::Shared& shared, const std::string& url, int fd,
         shared.multi = multi;
     }
 
+    using std::chrono::milliseconds;
     const auto stall = options.stallTimeout;
+    const auto started = Clock::now();
+    // The deadline: a base and the size at a rate; the size is known once the headers are in.
+    auto deadline = [&]() -> std::optional<milliseconds> {
+        if (options.deadlineBytesPerSecond == 0) return std::nullopt;
+        const std::int64_t declared = shared.total.load(std::memory_order_relaxed);
+        const std::uint64_t size =
+            declared > 0 ? static_cast<std::uint64_t>(declared) : options.maxBytes;
+        const double ms = 1000.0 * static_cast<double>(size) /
+                          static_cast<double>(options.deadlineBytesPerSecond);
+        return options.deadlineBase + milliseconds(static_cast<long long>(std::min(ms, 1e12)));
+    };
+    auto windowStart = started;
+    std::uint64_t windowBytes = 0;
     bool cancelled = false;
-    bool stalled = false;
+    std::string slow;  // why the transfer was given up for its speed
     int running = 1;
     CURLMcode multiError = CURLM_OK;
     while (true) {
@@ -151,17 +215,42 @@ Outcome RunTransfer(Download::Shared& shared, const std::string& url, int fd,
             cancelled = true;
             break;
         }
-        int waitMs = 200;
+        const auto now = Clock::now();
+        long long waitMs = 200;
         if (stall.count() > 0) {
-            const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                                    t.lastActivity);
+            const auto idle = std::chrono::duration_cast<milliseconds>(now - t.lastActivity);
             if (idle >= stall) {
-                stalled = true;
+                slow = "stalled: no data for " + std::to_string(stall.count()) + " ms";
                 break;
             }
-            waitMs = static_cast<int>(std::min<long long>(waitMs, (stall - idle).count() + 1));
+            waitMs = std::min<long long>(waitMs, (stall - idle).count() + 1);
         }
-        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        if (options.lowSpeedBytesPerSecond > 0 && options.lowSpeedTime.count() > 0) {
+            const auto window = std::chrono::duration_cast<milliseconds>(now - windowStart);
+            if (window >= options.lowSpeedTime) {
+                const std::uint64_t got = t.wireBytes - windowBytes;
+                const auto wanted = options.lowSpeedBytesPerSecond *
+                                    static_cast<std::uint64_t>(window.count()) / 1000;
+                if (got < wanted) {
+                    slow = "too slow: " + std::to_string(got) + " bytes in " +
+                           std::to_string(window.count()) + " ms, under " +
+                           std::to_string(options.lowSpeedBytesPerSecond) + " bytes/s";
+                    break;
+                }
+                windowStart = now;
+                windowBytes = t.wireBytes;
+            }
+            waitMs = std::min<long long>(waitMs, options.lowSpeedTime.count());
+        }
+        if (const auto limit = deadline()) {
+            const auto taken = std::chrono::duration_cast<milliseconds>(now - started);
+            if (taken >= *limit) {
+                slow = "took longer than its deadline of " + std::to_string(limit->count()) + " ms";
+                break;
+            }
+            waitMs = std::min<long long>(waitMs, (*limit - taken).count() + 1);
+        }
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(waitMs), nullptr);
     }
     {
         std::lock_guard lock(shared.mutex);
@@ -182,15 +271,22 @@ Outcome RunTransfer(Download::Shared& shared, const std::string& url, int fd,
     curl_multi_cleanup(multi);
 
     out.httpStatus = t.badStatus ? t.status : finalStatus;
-    if (t.writeErrno != 0) {
+    if (t.writeErrno == ENOSPC && t.regularFile) {
+        out.error = DownloadError::File;
+        out.text = "cannot write " + target + ": " + ErrnoText(ENOSPC) + " (" +
+                   MiB(options.keepFreeBytes) + " must stay free)";
+    } else if (t.writeErrno != 0) {
         out.error = DownloadError::File;
         out.text = "cannot write " + target + ": " + ErrnoText(t.writeErrno);
+    } else if (!t.tooLarge.empty()) {
+        out.error = DownloadError::TooLarge;
+        out.text = t.tooLarge;
     } else if (cancelled) {
         out.error = DownloadError::Cancelled;
         out.text = "cancelled";
-    } else if (stalled) {
+    } else if (!slow.empty()) {
         out.error = DownloadError::Network;
-        out.text = "stalled: no data for " + std::to_string(stall.count()) + " ms";
+        out.text = slow;
     } else if (multiError != CURLM_OK) {
         out.error = DownloadError::Network;
         out.text = curl_multi_strerror(multiError);
@@ -228,14 +324,8 @@ std::string CommitPartFile(int fd, const std::string& part, const std::string& p
         ::unlink(part.c_str());
         return "cannot rename " + part + " to " + path + ": " + ErrnoText(err);
     }
-    // The rename itself is durable only once the folder is synced; best effort.
-    std::string dir = std::filesystem::path(path).parent_path().string();
-    if (dir.empty()) dir = ".";
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    // The rename itself is durable only once the folder is synced.
+    SyncFolderOf(path);
     return {};
 }
 
@@ -246,7 +336,12 @@ void RunDownload(std::shared_ptr<Download::Shared> sharedPtr, std::string url, s
     const std::string target = options.usePartFile ? path + ".part" : path;
     Outcome out;
 
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A part file is made new (an old one, or a link planted in its place, is removed first);
+    // a plain target is never opened through a link.
+    const int fd =
+        options.usePartFile
+            ? CreateFresh(target, FileAccess::Private)
+            : ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         out.error = DownloadError::File;
         out.text = "cannot open " + target + ": " + ErrnoText(errno);
@@ -260,7 +355,8 @@ void RunDownload(std::shared_ptr<Download::Shared> sharedPtr, std::string url, s
             }
             if (!out.text.empty()) out.error = DownloadError::File;
         } else {
-            if (out.error == DownloadError::HttpStatus) (void)::ftruncate(fd, 0);
+            // Nothing of a failed transfer stays: no error page, no part, no filled disk.
+            (void)::ftruncate(fd, 0);
             ::close(fd);
             if (options.usePartFile) ::unlink(target.c_str());
         }
@@ -385,6 +481,8 @@ const char* DownloadErrorName(DownloadError error) {
             return "http-status";
         case DownloadError::File:
             return "file";
+        case DownloadError::TooLarge:
+            return "too-large";
         case DownloadError::Cancelled:
             return "cancelled";
     }

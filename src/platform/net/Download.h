@@ -16,7 +16,8 @@ enum class DownloadError {
     None,
     Network,     // no answer, refused, dropped, stalled, TLS refused, too many redirects...
     HttpStatus,  // the server answered with a status outside 2xx
-    File,        // the destination could not be opened, written or renamed
+    File,        // the destination could not be opened, written or renamed, or the disk is full
+    TooLarge,    // the server declared or sent more than maxBytes
     Cancelled,
 };
 
@@ -27,8 +28,22 @@ struct DownloadOptions {
     // Fails the download once no byte has arrived for this long (headers count as bytes),
     // counted from the start. Zero turns it off.
     std::chrono::milliseconds stallTimeout{30'000};
-    // Write to path + ".part", fsync, then rename over path on success, so a crash or a
-    // failure never leaves a half file at path. Off: bytes go straight into path.
+    // Fails once the transfer has brought fewer than lowSpeedBytesPerSecond (headers count)
+    // over a whole lowSpeedTime, so a trickle cannot hold a download for ever. Zero: off.
+    std::uint64_t lowSpeedBytesPerSecond = 0;
+    std::chrono::milliseconds lowSpeedTime{30'000};
+    // The whole transfer may take at most deadlineBase plus its size at deadlineBytesPerSecond
+    // (the declared length once known, else maxBytes). A zero rate: no deadline.
+    std::chrono::milliseconds deadlineBase{60'000};
+    std::uint64_t deadlineBytesPerSecond = 0;
+    // The largest body accepted: a longer declared length fails before anything is written,
+    // and the transfer stops as soon as more than this has arrived. Zero: no limit.
+    std::uint64_t maxBytes = 0;
+    // A regular file is never written so far that less than this stays free on its disk.
+    std::uint64_t keepFreeBytes = 64ull << 20;
+    // Write to path + ".part" (created new, owner only), fsync, then rename over path on
+    // success, so a crash or a failure never leaves a half file at path. Off: bytes go
+    // straight into path, which a failure leaves empty.
     bool usePartFile = false;
     long maxRedirects = 8;
     // Extra certificate authority file (PEM) to trust besides the system store; for a
