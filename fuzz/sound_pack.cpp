@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& asset : pack->Manifest().assets) {
         auto loaded = pack->LoadAsset(asset.name, &error, zv::ClipDecoding::Eager);
         if (!loaded) continue;
-        for (auto& [name, clip] : loaded->clips) (void)clip->Samples().size();
+        for (auto& [name, clip] : loaded->clips) (void)clip->Samples()->size();
     }
     return 0;
 }

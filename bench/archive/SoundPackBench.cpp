@@ -66,7 +66,7 @@ void BM_FirstPlayOfLongestClip(benchmark::State& state) {
         state.PauseTiming();
         auto fresh = pack->LoadAsset(AssetName(path), &error);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(fresh->clips.at(longest)->Samples().data());
+        benchmark::DoNotOptimize(fresh->clips.at(longest)->Samples()->data());
     }
     state.counters["clip_s"] = length;
 }

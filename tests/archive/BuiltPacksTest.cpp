@@ -142,7 +142,8 @@ TEST_F(BuiltPacksTest, CountNarrationFollowsTheCountingTimeline) {
         for (int n = 1; n <= 10; ++n) {
             SCOPED_TRACE(code + " " + std::to_string(n));
             const AudioClip& clip = *l.asset.clips.at("Number_" + std::to_string(n) + "-" + code);
-            const auto& s = clip.Samples();
+            const ClipSamples held = clip.Samples();
+            const auto& s = *held;
             const int rate = clip.SampleRate();
             const double slot = (clip.Length() - 2.0) / n;
             for (int i = 0; i < n; ++i) {
@@ -171,7 +172,8 @@ TEST_F(BuiltPacksTest, MusicPackLoopsSeamlessly) {
     EXPECT_GE(clip.Length(), 20.0);
     EXPECT_LE(clip.Length(), 30.0);
     // No gap or jump where the end meets the start.
-    const auto& s = clip.Samples();
+    const ClipSamples held = clip.Samples();
+    const auto& s = *held;
     const int rate = clip.SampleRate();
     EXPECT_GT(Rms(s, rate, clip.Length() - 0.05, clip.Length()), 0.02);
     EXPECT_GT(Rms(s, rate, 0.0, 0.05), 0.02);

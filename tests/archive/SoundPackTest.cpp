@@ -171,9 +171,9 @@ TEST_F(SoundPackTest, LazyAndEagerDecodingGiveTheSameAudio) {
     EXPECT_FALSE(l.IsDecoded());
     EXPECT_TRUE(e.IsDecoded());
     EXPECT_EQ(l.Frames(), e.Frames());
-    ASSERT_EQ(l.Samples().size(), static_cast<std::size_t>(l.Frames()));
-    EXPECT_EQ(l.Samples(), e.Samples());
-    EXPECT_GT(Rms(l.Samples(), kRate, 0.1, 0.5), 0.1);  // real audio, not silence
+    ASSERT_EQ(l.Samples()->size(), static_cast<std::size_t>(l.Frames()));
+    EXPECT_EQ(*l.Samples(), *e.Samples());
+    EXPECT_GT(Rms(*l.Samples(), kRate, 0.1, 0.5), 0.1);  // real audio, not silence
 }
 
 TEST_F(SoundPackTest, CountClipsPutEachWordInItsSlotAndCloseInTheLastTwoSeconds) {
@@ -185,7 +185,8 @@ TEST_F(SoundPackTest, CountClipsPutEachWordInItsSlotAndCloseInTheLastTwoSeconds)
     for (int n = 1; n <= 10; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
         const AudioClip& clip = *asset->clips.at("Number_" + std::to_string(n) + "-EN");
-        const auto& s = clip.Samples();
+        const ClipSamples held = clip.Samples();
+        const auto& s = *held;
         const double length = clip.Length();
         const double slot = (length - kClosingSeconds) / n;
         ASSERT_GT(slot, 0.5);
@@ -348,29 +349,61 @@ TEST_F(SoundPackTest, LyingManifestsFailCleanly) {
     }
 }
 
-TEST_F(SoundPackTest, ClipThatIsNotOggFailsOnLoad) {
-    // Junk, and an empty clip: sizes and checksums are right, so both packs open, from the file
-    // and from memory alike, and fail when the clip is read.
-    for (const auto& bytes : {std::vector<std::uint8_t>(500, 0x41), std::vector<std::uint8_t>{}}) {
-        SCOPED_TRACE(bytes.size());
-        PackManifest m;
-        m.assets = {{"EN_AudioController",
-                     {{"Feedback",
-                       1.0f,
-                       {{"WrongAnswer-EN", 1.0f, false, PickMode::Random, {{"j", 1.0f}}}}}}}};
-        m.clips = {{"j", "clips/j.ogg", bytes.size(), PackCrc32(bytes.data(), bytes.size())}};
-        const fs::path p = Temp("junk.0");
-        std::string error;
-        ASSERT_TRUE(SoundPackWriter::WriteArchive(p.string(), m.ToJson(), {{"clips/j.ogg", bytes}},
-                                                  &error));
+// A pack of one clip, sized and checksummed right, so only the stream itself can fail it.
+fs::path PackOfOneClip(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+    PackManifest m;
+    m.assets = {
+        {"EN_AudioController",
+         {{"Feedback", 1.0f, {{"WrongAnswer-EN", 1.0f, false, PickMode::Random, {{"j", 1.0f}}}}}}}};
+    m.clips = {{"j", "clips/j.ogg", bytes.size(), PackCrc32(bytes.data(), bytes.size())}};
+    std::string error;
+    EXPECT_TRUE(
+        SoundPackWriter::WriteArchive(p.string(), m.ToJson(), {{"clips/j.ogg", bytes}}, &error))
+        << error;
+    return p;
+}
+
+TEST_F(SoundPackTest, ClipsThatAreNotOggOrTooBigToDecodeAreRefusedWhenThePackOpens) {
+    // Valid streams beyond what a narration needs would pass every other check and hold
+    // hundreds of megabytes once decoded.
+    auto tone = [](double seconds, int rate, int channels) {
+        std::vector<float> s(static_cast<std::size_t>(seconds * rate) * channels);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] = 0.3f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+        return EncodeVorbis(s, rate, channels, 0.0f, 5);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* expect;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"junk", std::vector<std::uint8_t>(500, 0x41), "not an Ogg Vorbis stream"},
+        {"empty", {}, "not an Ogg Vorbis stream"},
+        {"61 s", tone(61, 8000, 1), "longer than 60 s"},
+        {"59 s", tone(59, 8000, 1), nullptr},
+        {"three channels", tone(1, 8000, 3), "more than 2 channels"},
+        {"96 kHz", tone(1, 96000, 1), "outside 8000..48000 Hz"},
+        {"stereo 48 kHz", tone(1, 48000, 2), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.bytes.empty() == (std::string(c.name) == "empty")) << "encoding failed";
+        const fs::path p = PackOfOneClip(Temp("clip.0"), c.bytes);
         const std::string file = ReadAll(p);
+        std::string error;
         std::unique_ptr<SoundPack> packs[] = {
             SoundPack::Open(p.string(), &error),
             SoundPack::Open(std::vector<std::uint8_t>(file.begin(), file.end()), &error)};
         for (const auto& pack : packs) {
-            ASSERT_TRUE(pack) << error;
-            EXPECT_FALSE(pack->LoadAsset("EN_AudioController", &error));
-            EXPECT_NE(error.find("not an Ogg Vorbis stream"), std::string::npos) << error;
+            if (c.expect) {
+                EXPECT_FALSE(pack);
+                EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+                EXPECT_NE(error.find("clip \"j\""), std::string::npos) << error;
+            } else {
+                ASSERT_TRUE(pack) << error;
+                EXPECT_TRUE(pack->LoadAsset("EN_AudioController", &error)) << error;
+            }
         }
     }
 }
@@ -402,9 +435,10 @@ TEST(OggClipTest, LyingStreamLengthIsRefused) {
         const char* expect;  // nullptr: accepted
     };
     const std::int64_t frames = static_cast<std::int64_t>(tone.samples.size());
-    for (const Case& c : {Case{"honest", frames, nullptr},
-                          Case{"minutes from a few kilobytes", 250ll * kRate, "does not match"},
-                          Case{"days", 1ll << 40, "too long"}}) {
+    for (const Case& c :
+         {Case{"honest", frames, nullptr},
+          Case{"most of a minute from a few kilobytes", 50ll * kRate, "does not match"},
+          Case{"days", 1ll << 40, "longer than 60 s"}}) {
         SCOPED_TRACE(c.name);
         std::string error;
         auto info = ProbeOgg(withLastGranule(c.granule), &error);

@@ -179,6 +179,43 @@ TEST_F(MixerTest, CaptureFollowsEngineTime) {
     EXPECT_EQ(firstLoud(off), heard.size());
 }
 
+TEST_F(MixerTest, DecodedClipsStayWithinTheCacheLimitAndAPlayingOneKeepsItsSamples) {
+    // Clips of a pack decode on first use; a hostile or merely large pack must not keep all of
+    // them decoded. Each clip here decodes to 400 kB of a level of its own.
+    constexpr int kFrames = 100'000;
+    const std::size_t limit = DecodedClipCache::LimitBytes();
+    DecodedClipCache::SetLimitBytes(1'000'000);
+    std::vector<int> decodes(5, 0);
+    std::vector<AudioClipPtr> clips;
+    for (int k = 0; k < 5; ++k)
+        clips.push_back(std::make_shared<AudioClip>(
+            "c" + std::to_string(k), kDeviceRate, 1, kFrames, [k, &decodes] {
+                ++decodes[static_cast<std::size_t>(k)];
+                return std::vector<float>(kFrames, 0.1f * static_cast<float>(k + 1));
+            }));
+    auto use = [&](int k) { return clips[static_cast<std::size_t>(k)]->Samples(); };
+    Mixer& mixer = out_->GetMixer();
+    const VoiceId playing = mixer.Start({.clip = clips[4]});  // decoded, held by the voice
+    use(0);
+    use(1);
+    use(0);  // 1 is now the least recently used
+    use(2);
+    EXPECT_LE(DecodedClipCache::Bytes(), 1'000'000u);
+    EXPECT_TRUE(clips[0]->IsDecoded());
+    EXPECT_FALSE(clips[1]->IsDecoded());
+    EXPECT_TRUE(clips[2]->IsDecoded());
+    use(1);  // decoded again
+    EXPECT_EQ(decodes, (std::vector<int>{1, 2, 1, 0, 1}));
+    // Out of the cache long ago, the playing clip still sounds at its own level.
+    const std::vector<float> buf = Pull(*out_, 100);
+    EXPECT_TRUE(mixer.IsActive(playing));
+    EXPECT_NEAR(buf[100], 0.5f, 1e-4f);
+    clips.clear();  // destroyed clips leave the cache
+    EXPECT_EQ(DecodedClipCache::Bytes(), 0u);
+    mixer.StopAll();
+    DecodedClipCache::SetLimitBytes(limit);
+}
+
 TEST(AudioOutputTest, SdlWithoutADeviceFallsBackToSilent) {
     Log::SetStderr(false);
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);

@@ -75,11 +75,16 @@ std::optional<OggInfo> ProbeOgg(const std::vector<std::uint8_t>& bytes, std::str
     OggVorbis_File* vf = reader.File();
     if (ov_streams(vf) != 1) return fail("chained Ogg streams are not supported");
     vorbis_info* vi = ov_info(vf, 0);
-    if (!vi || vi->channels < 1 || vi->channels > kOggMaxChannels) return fail("bad channel count");
-    if (vi->rate < 8000 || vi->rate > kOggMaxRate) return fail("bad sample rate");
+    if (!vi || vi->channels < 1) return fail("no channels");
+    if (vi->channels > kOggMaxChannels) return fail("more than 2 channels");
+    if (vi->rate < 8000 || vi->rate > kOggMaxRate)
+        return fail("sample rate outside 8000..48000 Hz");
     ogg_int64_t frames = ov_pcm_total(vf, -1);
     if (frames < 0) return fail("stream length unknown");
-    if (frames > kOggMaxSeconds * vi->rate) return fail("stream too long");
+    if (frames > kOggMaxSeconds * vi->rate) {
+        if (error) *error = "longer than " + std::to_string(kOggMaxSeconds) + " s";
+        return std::nullopt;
+    }
     if (frames > kOggMaxFramesPerByte * static_cast<std::int64_t>(bytes.size()) + vi->rate)
         return fail("stream length does not match its size");
     return OggInfo{static_cast<int>(vi->rate), vi->channels, static_cast<std::int64_t>(frames)};

@@ -16,12 +16,13 @@ struct OggInfo {
     std::int64_t frames = 0;
 };
 
-// Limits that keep a lying stream from asking for absurd buffers: a stream may not claim
-// more than kOggMaxSeconds, nor more frames per stored byte than any real encoding gives
-// (our clips decode to about 7-12 frames per byte).
+// Limits that keep a clip, lying or not, from asking for absurd buffers: at most stereo,
+// 48 kHz and a minute (the longest narration shipped is about 19 s; a minute decodes to
+// 23 MB at most), and no more frames per stored byte than any real encoding gives (our clips
+// decode to about 7-12 frames per byte).
 inline constexpr int kOggMaxChannels = 2;
 inline constexpr int kOggMaxRate = 48000;
-inline constexpr std::int64_t kOggMaxSeconds = 300;
+inline constexpr std::int64_t kOggMaxSeconds = 60;
 inline constexpr std::int64_t kOggMaxFramesPerByte = 64;
 
 // Reads the headers and the stream length; fails with a reason for anything that is not a

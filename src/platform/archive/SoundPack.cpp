@@ -2,9 +2,8 @@
 
 #include <zip.h>
 
+#include <filesystem>
 #include <set>
-
-#include "platform/archive/OggClip.h"
 
 namespace zv {
 
@@ -58,6 +57,13 @@ bool ReadEntry(zip_t* zip, const std::string& name, std::optional<std::uint64_t>
 }  // namespace
 
 std::unique_ptr<SoundPack> SoundPack::Open(const std::string& path, std::string* error) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxFileBytes) {
+        Fail(error,
+             "not a sound pack: larger than a pack may be (" + std::to_string(size) + " bytes)");
+        return nullptr;
+    }
     int code = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!zip) {
@@ -117,7 +123,12 @@ std::unique_ptr<SoundPack> SoundPack::Read(zip_t* archive, std::string* error) {
             Fail(error, "clip \"" + clip.name + "\" fails its checksum");
             return nullptr;
         }
-        pack->bytes_.emplace(clip.name, std::move(bytes));
+        auto info = ProbeOgg(*bytes, &why);
+        if (!info) {
+            Fail(error, "clip \"" + clip.name + "\": " + why);
+            return nullptr;
+        }
+        pack->clips_.emplace(clip.name, StoredClip{std::move(bytes), *info});
     }
     pack->manifest_ = std::move(*manifest);
     return pack;
@@ -136,19 +147,14 @@ std::optional<SoundPackAsset> SoundPack::LoadAsset(const std::string& name, std:
         for (const auto& item : cat.items) {
             for (const auto& variant : item.variants) {
                 if (asset.clips.count(variant.clip)) continue;
-                auto it = bytes_.find(variant.clip);
-                if (it == bytes_.end()) {  // Parse guarantees this; kept as a guard
+                auto it = clips_.find(variant.clip);
+                if (it == clips_.end()) {  // Parse guarantees this; kept as a guard
                     Fail(error, "clip \"" + variant.clip + "\" is missing");
                     return std::nullopt;
                 }
-                std::string why;
-                auto info = ProbeOgg(*it->second, &why);
-                if (!info) {
-                    Fail(error, "clip \"" + variant.clip + "\": " + why);
-                    return std::nullopt;
-                }
-                asset.clips.emplace(variant.clip, MakeOggClip(variant.clip, it->second, *info,
-                                                              decoding == ClipDecoding::Eager));
+                asset.clips.emplace(variant.clip,
+                                    MakeOggClip(variant.clip, it->second.bytes, it->second.info,
+                                                decoding == ClipDecoding::Eager));
             }
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Reading a sound pack: open validates the whole archive (manifest, every clip present, sizes
-// and checksums) and closes the zip at once; loading an asset gives the catalogue description
-// and its clips. Nothing read from a pack is ever used as a file-system path.
+// Reading a sound pack: open validates the whole archive (manifest, every clip present, sizes,
+// checksums, and each clip's stream: channels, rate, length) and closes the zip at once; loading an
+// asset gives the catalogue description and its clips. Nothing read from a pack is ever used as a
+// file-system path.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive/OggClip.h"
 #include "platform/archive/PackManifest.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/CatalogueDesc.h"
@@ -32,7 +34,9 @@ class SoundPack {
     // Limits against lying sizes: nothing larger is ever allocated.
     static constexpr std::uint64_t kMaxManifestBytes = 4ull << 20;
     static constexpr std::uint64_t kMaxClipBytes = 64ull << 20;
-    static constexpr std::uint64_t kMaxPackBytes = 512ull << 20;
+    static constexpr std::uint64_t kMaxPackBytes = 512ull << 20;  // all clips together
+    // The whole file: the clips, the manifest and room for the archive's own records.
+    static constexpr std::uint64_t kMaxFileBytes = kMaxPackBytes + kMaxManifestBytes + (4ull << 20);
 
     // Fails with a reason (in *error) for a missing, truncated, corrupt or foreign file.
     static std::unique_ptr<SoundPack> Open(const std::string& path, std::string* error);
@@ -57,9 +61,14 @@ class SoundPack {
     // Checks and reads an open archive, which it closes whatever the outcome.
     static std::unique_ptr<SoundPack> Read(::zip* archive, std::string* error);
 
+    struct StoredClip {
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // lazily decoded clips share them
+        OggInfo info;
+    };
     PackManifest manifest_;
-    // Clip bytes by clip name, already checked; lazily decoded clips share them.
-    std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> bytes_;
+    // Every clip by name, already checked: present, its size and CRC, and a stream within
+    // the limits of OggClip.h.
+    std::map<std::string, StoredClip> clips_;
 };
 
 }  // namespace zv

@@ -23,14 +23,15 @@ int Mixer::SampleRate() const {
 
 VoiceId Mixer::Start(const VoiceParams& params) {
     if (!params.clip || params.clip->SampleRate() <= 0 || params.clip->Channels() <= 0) return 0;
-    const std::vector<float>& samples = params.clip->Samples();
+    ClipSamples samples = params.clip->Samples();
     const int channels = params.clip->Channels();
-    const std::int64_t frames = static_cast<std::int64_t>(samples.size()) / channels;
+    const std::int64_t frames = static_cast<std::int64_t>(samples->size()) / channels;
     if (frames <= 0) return 0;
 
     Voice voice;
     voice.clip = params.clip;
-    voice.data = samples.data();
+    voice.data = samples->data();
+    voice.samples = std::move(samples);
     voice.frames = frames;
     voice.channels = channels;
     voice.rate = params.clip->SampleRate();
@@ -54,11 +55,11 @@ Mixer::Voice* Mixer::FindLocked(VoiceId id) {
 }
 
 void Mixer::Stop(VoiceId id) {
-    AudioClipPtr release;  // freed outside the lock
+    Voice release;  // freed outside the lock
     std::lock_guard lock(mutex_);
     for (auto it = voices_.begin(); it != voices_.end(); ++it) {
         if (it->id == id) {
-            release = std::move(it->clip);
+            release = std::move(*it);
             voices_.erase(it);
             return;
         }
@@ -162,7 +163,7 @@ bool Mixer::MixVoiceLocked(Voice& v, float* out, int frames, float channelGain) 
 void Mixer::Mix(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
-    std::vector<AudioClipPtr> finished;  // released after the lock
+    std::vector<Voice> finished;  // released after the lock
     {
         std::lock_guard lock(mutex_);
         for (auto it = voices_.begin(); it != voices_.end();) {
@@ -174,7 +175,7 @@ void Mixer::Mix(float* out, int frames) {
             if (MixVoiceLocked(*it, out, frames, channelGain)) {
                 ++it;
             } else {
-                finished.push_back(std::move(it->clip));
+                finished.push_back(std::move(*it));
                 it = voices_.erase(it);
             }
         }

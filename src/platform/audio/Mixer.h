@@ -54,6 +54,7 @@ class Mixer {
     struct Voice {
         VoiceId id = 0;
         AudioClipPtr clip;
+        ClipSamples samples;  // held while the voice plays, whatever the cache drops
         const float* data = nullptr;
         std::int64_t frames = 0;
         int channels = 1;
