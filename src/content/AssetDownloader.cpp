@@ -40,9 +40,27 @@ std::string AssetDownloader::ResolveUrl(const std::string& uri) {
                 : "file:///missing/" + uri.substr(6);
 }
 
-std::chrono::milliseconds& AssetDownloader::StallTimeout() {
-    static std::chrono::milliseconds timeout{20'000};
-    return timeout;
+zv::DownloadOptions AssetDownloader::PackDownloadDefaults() {
+    zv::DownloadOptions o;
+    // Written beside the pack and renamed when complete: a crash or a failure never leaves
+    // a half file where a stored pack belongs.
+    o.usePartFile = true;
+    o.connectTimeout = std::chrono::milliseconds(10'000);
+    o.stallTimeout = std::chrono::milliseconds(20'000);
+    // A server may not trickle (under 1 KiB/s for half a minute), nor take longer than two
+    // minutes plus the pack at that rate (a shipped pack of 2 MB: about 35 minutes).
+    o.lowSpeedBytesPerSecond = 1024;
+    o.lowSpeedTime = std::chrono::milliseconds(30'000);
+    o.deadlineBase = std::chrono::milliseconds(120'000);
+    o.deadlineBytesPerSecond = 1024;
+    // A file larger than any pack may be is never installed, so it is never fetched either.
+    o.maxBytes = zv::SoundPack::kMaxFileBytes;
+    return o;
+}
+
+zv::DownloadOptions& AssetDownloader::PackDownloadOptions() {
+    static zv::DownloadOptions options = PackDownloadDefaults();
+    return options;
 }
 
 void AssetDownloader::OnCreate() {
@@ -50,6 +68,26 @@ void AssetDownloader::OnCreate() {
     Instance = this;
     registered_ = true;
     zv::KeepAcrossLoads(GetNode());
+    RemoveStalePartFiles();
+}
+
+void AssetDownloader::RemoveStalePartFiles() {
+    // A download cut short by a crash or a kill leaves its part file; nothing else removes
+    // it, and no download of this run has started yet.
+    for (const char* code : languages::kCodes) {
+        const std::string part = languages::PackPath(code) + ".part";
+        std::error_code ec;
+        if (std::filesystem::remove(part, ec)) zv::Log::Info("removed a stale " + part);
+    }
+}
+
+void AssetDownloader::LogReasonOnce(const std::string& kind, const std::string& reason) {
+    // The attempts go on without end; the same reason every tenth of a second would bury
+    // everything else in the log.
+    std::string& last = lastReason_[kind];
+    if (last == reason) return;
+    last = reason;
+    zv::Log::Warning(kind + ": " + reason);
 }
 
 void AssetDownloader::OnDestroy() {
@@ -102,13 +140,8 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
     if (!zv::Paths::FileExists(path)) {
         auto request = std::make_shared<zv::Download>();
         uwr = request;
-        zv::DownloadOptions options;
-        // Written beside the pack and renamed when complete: a crash or a failure never leaves
-        // a half file where a stored pack belongs.
-        options.usePartFile = true;
-        options.connectTimeout = std::chrono::milliseconds(10'000);
-        options.stallTimeout = StallTimeout();
-        if (!request->Start(url, path, options)) zv::Log::Error("download could not start: " + url);
+        if (!request->Start(url, path, PackDownloadOptions()))
+            zv::Log::Error("download could not start: " + url);
         auto finished = [request] { return request->IsDone(); };
         co_await zv::Until(finished);
         const zv::DownloadStatus st = request->Status();
@@ -138,6 +171,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
     auto pack = zv::SoundPack::Open(path, &error);
     if (!pack) {
         zv::Log::Info("<color=red> Error :</color>Failed to load AssetBundle!");
+        LogReasonOnce("the pack " + path + " was refused", error);
         std::remove(path.c_str());
         co_await zv::Wait(0.1);
         RestartDownload(code);
@@ -147,6 +181,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
     auto asset = pack->LoadAsset(assetName, &error);
     if (!asset) {
         zv::Log::Info("<color=red> Error  :</color>Failed to load prefabe!");
+        LogReasonOnce("the pack " + path + " holds no catalogue", error);
         pack.reset();
         std::remove(path.c_str());
         co_await zv::Wait(0.1);

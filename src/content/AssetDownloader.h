@@ -1,7 +1,7 @@
 #pragma once
 // Downloads (or finds) a language's sound pack in the data folder, installs it as that
 // language's audio catalogue object, and reports back to the scene it runs in.
-#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,9 +9,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
+#include "platform/net/Download.h"
 
 namespace zv {
-class Download;
 class Image;
 class AudioController;
 }  // namespace zv
@@ -58,8 +58,10 @@ class AssetDownloader : public zv::Component {
     static std::string& PackServerOverride();
     // Turns "asset:packs/en_audio.0" into a file URL of the pack shipped with the app.
     static std::string ResolveUrl(const std::string& uri);
-    // A download that receives nothing for this long fails (wall-clock time).
-    static std::chrono::milliseconds& StallTimeout();
+    // How a pack is fetched: beside its place as a part file, within the pack size limit,
+    // bounded in time (wall clock). PackDownloadOptions() is what is used (tests shorten it).
+    static zv::DownloadOptions PackDownloadDefaults();
+    static zv::DownloadOptions& PackDownloadOptions();
 
     void OnCreate() override;
     void OnDestroy() override;
@@ -74,7 +76,12 @@ class AssetDownloader : public zv::Component {
     zv::Sequence AssetBundleManager(std::string code);
 
   private:
+    // Logs why an attempt of this kind failed, unless that was the reason last time too.
+    void LogReasonOnce(const std::string& kind, const std::string& reason);
+    void RemoveStalePartFiles();
+
     bool registered_ = false;
+    std::map<std::string, std::string> lastReason_;
 };
 
 }  // namespace zivrel

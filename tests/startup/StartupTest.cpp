@@ -36,6 +36,8 @@ class StartupTest : public ::testing::Test {
         zv::Paths::SetConfigDir((dir_ / "config").string());
         zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
         zivrel::AssetDownloader::PackServerOverride().clear();
+        zivrel::AssetDownloader::PackDownloadOptions() =
+            zivrel::AssetDownloader::PackDownloadDefaults();
         zv::SetForceOffline(false);
     }
     void TearDown() override {
@@ -175,7 +177,10 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
     server.ServeFolder(fs::path(BuiltPack("en")).parent_path());
     ASSERT_TRUE(server.Start());
     zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
-    zivrel::AssetDownloader::StallTimeout() = std::chrono::milliseconds(700);
+    auto& limits = zivrel::AssetDownloader::PackDownloadOptions();
+    limits.stallTimeout = std::chrono::milliseconds(700);
+    limits.lowSpeedTime = std::chrono::milliseconds(500);
+    limits.maxBytes = 4 << 20;
     // A pack without the catalogue asset: the Hebrew pack served under the English name.
     std::ifstream hb(BuiltPack("hb"), std::ios::binary);
     const std::string hebrew((std::istreambuf_iterator<char>(hb)), {});
@@ -185,6 +190,7 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
         const char* name;
         std::function<void()> fault;
         const char* log;
+        const char* reason = "";  // logged once, however often the attempt fails
     };
     const Case cases[] = {
         {"404", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::NotFound()); }, "404"},
@@ -196,14 +202,19 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
         {"truncated",
          [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::TruncateAfter(5000)); }, ""},
         {"corrupt", [&] { server.Serve("/en_audio.0", std::string(300000, 'z')); },
-         "Failed to load AssetBundle!"},
+         "Failed to load AssetBundle!", "not a sound pack"},
+        {"endless", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::Endless()); },
+         "more than the limit of 4194304 bytes"},
+        {"trickle", [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::Throttle(100)); },
+         "too slow"},
         {"length says more",
          [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::LyingLength(5000)); }, ""},
         // The promised bytes arrive whole, so only the pack's own checks can refuse them.
         {"length says less",
          [&] { server.SetFault("/en_audio.0", zv::test::FaultSpec::LyingLength(-5000)); },
          "Failed to load AssetBundle!"},
-        {"no catalogue", [&] { server.Serve("/en_audio.0", hebrew); }, "Failed to load prefabe!"},
+        {"no catalogue", [&] { server.Serve("/en_audio.0", hebrew); }, "Failed to load prefabe!",
+         "holds no asset \"EN_AudioController\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +224,7 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
         zv::Prefs::SetInt("isLanguage", 0);
         c.fault();
         const int hitsBefore = server.Hits("/en_audio.0");
+        zv::Log::ClearHistory();
         Run();
         ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait 3\n"), 0);
         EXPECT_EQ(Scene(), "Startup");
@@ -226,6 +238,9 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
         if (*c.log) {
             EXPECT_TRUE(zv::Log::Contains(c.log));
         }
+        if (*c.reason) {
+            EXPECT_EQ(zv::Log::Count(c.reason), 1u);
+        }
         EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 0);  // nothing half-done counts as installed
         server.ClearFaults();
         server.Serve("/en_audio.0", english);
@@ -233,6 +248,19 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
         EXPECT_EQ(zv::Prefs::GetInt("isLanguage", 0), 1);
         EXPECT_EQ(Catalogues(), 1u);
     }
+}
+
+TEST_F(StartupTest, PartFilesLeftByAnEarlierRunAreRemovedAtStart) {
+    // A kill in the middle of a download leaves its part file; only the packs' own go.
+    const fs::path folder = dir_ / "data" / "SoundAssets";
+    fs::create_directories(folder);
+    for (const char* name : {"hb_audio.0.part", "ru_audio.0.part", "notes.part"})
+        std::ofstream(folder / name) << "half a pack";
+    Run();
+    EXPECT_FALSE(fs::exists(folder / "hb_audio.0.part"));
+    EXPECT_FALSE(fs::exists(folder / "ru_audio.0.part"));
+    EXPECT_TRUE(fs::exists(folder / "notes.part"));
+    EXPECT_TRUE(zv::Log::Contains("removed a stale "));
 }
 
 TEST_F(StartupTest, RefusedConnectionShowsTheErrorAndNothingIsInstalled) {
