@@ -281,6 +281,21 @@ TEST_F(HomeTest, ActivityButtonLoadsAfterHalfASecondBehindTheBar) {
     ASSERT_EQ(Script("tap Canvas/panelButtons/btnBack\nwait-until scene Home 10\n"), 0);
 }
 
+// In each activity the back key does what its Back button does: back to the home menu.
+TEST_F(HomeTest, TheBackKeyInAnActivityPressesItsBackButton) {
+    ReachHome();
+    for (const char* scene : {"Numbers", "Account", "Puzzle"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_EQ(Script(std::string("call GUIManager.BtnAction btnStart") +
+                         (std::string(scene) == "Numbers" ? "Number" : scene) +
+                         "\nwait-until scene " + scene + " 10\nwait 0.5\n"),
+                  0);
+        ASSERT_EQ(Script("key back\nwait-until scene Home 10\nwait 0.5\n"), 0);
+        EXPECT_TRUE(Active("Canvas/Panel_Home"));
+        EXPECT_FALSE(Active("Canvas/Panel_Exit"));  // one press, not also the menu's own
+    }
+}
+
 TEST_F(HomeTest, SettingsVolumeToggleAndLanguageQuestions) {
     ReachHome();
     EXPECT_FLOAT_EQ(zv::Prefs::GetFloat("Volume", -1), 1.0f);  // stored at the first start

@@ -6,7 +6,7 @@ import json
 import os
 
 from startup import rect, stretch, image, ROOT
-from home import small_button
+from home import small_button, activity_back_button
 from numbers import marker, preview_panel, TEMPLATE, TEXTURES
 
 CTL = "AccountManager"
@@ -29,8 +29,7 @@ def exercises():
 
 def account():
     buttons = {"name": "panelButtons", "components": [stretch()], "children": [
-        small_button("btnBack", rect((0, 1), pivot=(0, 1), pos=(24, -24), size=(200, 80)), "#8a93a8ff",
-                     "btn_back", [{"target": CTL, "op": "BtnBack"}], 30),
+        activity_back_button(CTL),
         small_button("btnStart", rect(pos=(0, -200), size=(300, 110)), "#37b36bff", "btn_start",
                      [{"target": CTL, "op": "CreateObjects"}], 40),
         small_button("btnPrev", rect((0.5, 0), pivot=(0.5, 0), pos=(-140, 24), size=(240, 90)), "#3a6fd8ff",

@@ -37,6 +37,14 @@ def small_button(name, r, color, key, on_click, size=30):
             "children": [label("Caption", key, stretch(), size, "#ffffffff", bold=True)]}
 
 
+def activity_back_button(controller):
+    """An activity's Back button, top left; the back key presses it too."""
+    b = small_button("btnBack", rect((0, 1), pivot=(0, 1), pos=(24, -24), size=(200, 80)), "#8a93a8ff",
+                     "btn_back", [{"target": controller, "op": "BtnBack"}], 30)
+    b["components"].append({"type": "BackKeyButton"})
+    return b
+
+
 def panel(name, children, active=False, color=PANEL, size=(1000, 600)):
     return {"name": name, "active": active,
             "components": [rect(size=size), image(color), {"type": "PanelAnimator"}],

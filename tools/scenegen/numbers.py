@@ -6,7 +6,7 @@ import json
 import os
 
 from startup import rect, stretch, text, image, label, ROOT
-from home import small_button
+from home import small_button, activity_back_button
 
 TEMPLATE = {"apple": "Apple", "ball": "Ball", "star": "Star", "duck": "Duck", "car": "Car",
             "balloon": "Baloon", "fish": "Fish", "flower": "Flower", "block": "Block",
@@ -68,8 +68,7 @@ def preview_panel():
 def numbers():
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()], "children": [
         {"name": "panelButtons", "components": [stretch()], "children": [
-            small_button("btnBack", rect((0, 1), pivot=(0, 1), pos=(24, -24), size=(200, 80)), "#8a93a8ff",
-                         "btn_back", [{"target": "WN_Manager", "op": "BtnBack"}], 30),
+            activity_back_button("WN_Manager"),
             small_button("btnQuestion", rect((1, 0), pivot=(1, 0), pos=(-24, 24), size=(240, 100)), "#f39a1eff",
                          "btn_question", [{"target": "WN_Manager", "op": "BtnQuestion"}], 36),
             small_button("btnFront", rect((1, 1), pivot=(1, 1), pos=(-24, -24), size=(200, 80)), "#1fa5b5ff",

@@ -7,7 +7,7 @@ import math
 import os
 
 from startup import rect, stretch, ROOT
-from home import small_button
+from home import small_button, activity_back_button
 from numbers import marker, preview_panel
 from objects import png
 
@@ -242,8 +242,7 @@ def puzzle_scene():
              for k in range(6)]
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()], "children": [
         {"name": "panelButtons", "components": [stretch()], "children": [
-            small_button("btnBack", rect((0, 1), pivot=(0, 1), pos=(24, -24), size=(200, 80)), "#8a93a8ff",
-                         "btn_back", [{"target": "PuzzleManager", "op": "BtnBack"}], 30),
+            activity_back_button("PuzzleManager"),
             small_button("btnScreenShot", rect((0, 0), pivot=(0, 0), pos=(24, 24), size=(200, 80)), "#9b59d0ff",
                          "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30),
             small_button("btnSwitchCamera", rect((0, 0), pivot=(0, 0), pos=(240, 24), size=(200, 80)), "#9b59d0ff",

@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 
 namespace zivrel {
 
@@ -18,12 +19,18 @@ void RotateObject::OnPointerDrag() {
         node().Rotate({0, h * rotSpeed, 0}, zv::Space::World);
 }
 
+void BackKeyButton::Update() {
+    if (!zv::Input::BackPressed()) return;
+    if (auto* button = node().GetComponent<zv::Button>()) button->Click();
+}
+
 void DestroyParticles::DestroyNowOp() {
     zv::Destroy(GetNode());
 }
 
 ZV_REGISTER(RotateObject, )
 ZV_REGISTER(ButtonHander, ZV_FIELD(OnClick))
+ZV_REGISTER(BackKeyButton, )
 ZV_REGISTER(DestroyParticles, ZV_OP(DestroyNowOp))
 
 }  // namespace zivrel

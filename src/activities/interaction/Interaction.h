@@ -1,6 +1,7 @@
 #pragma once
 // Touch interactions with 3-D objects: turning an object by dragging across it, a 3-D object
-// acting as a button, and short-lived effects that remove themselves.
+// acting as a button, and short-lived effects that remove themselves; and the device back
+// key acting as an activity's Back button.
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 
@@ -20,6 +21,14 @@ class ButtonHander : public zv::Component {
   public:
     zv::Event<> OnClick;
     void OnPointerDown() override { OnClick.Invoke(); }
+};
+
+// On an activity's Back button: the back key (Escape on the desktop) presses it as a tap
+// would, so it does whatever the button does, and nothing while the button is hidden.
+class BackKeyButton : public zv::Component {
+    ZV_COMPONENT(BackKeyButton)
+  public:
+    void Update() override;
 };
 
 class DestroyParticles : public zv::Component {
