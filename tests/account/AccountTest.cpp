@@ -4,6 +4,8 @@
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Text.h"
+#include "platform/core/Camera.h"
 #include "platform/core/Prefs.h"
 
 #include <unistd.h>
@@ -50,11 +52,16 @@ std::string Scene() {
                     {"name": "Content", "position": [0, -0.2, 2.5]}]},
       )" + markers +
            R"(,
-      {"name": "Start", "active": true}, {"name": "Next"}, {"name": "Prev"},
+      {"name": "Canvas", "components": [{"type": "Canvas"}, )" +
+           UiRectJson({0, 0}, {1, 1}, {0, 0}) + R"(], "children": [)" +
+           ButtonJson("Start", UiRectJson({0.5f, 0.5f}, {0.5f, 0.5f}, {300, 110}), "Ctl",
+                      "CreateObjects") +
+           "," + ButtonJson("Prev", UiRectJson({0, 0}, {0, 0}, {240, 90}), "Ctl", "BtnPrev") + "," +
+           ButtonJson("Next", UiRectJson({1, 0}, {1, 0}, {240, 90}), "Ctl", "BtnNext") + R"(]},
       {"name": "Ctl", "components": [{"type": "AccountManager", "_NumberPerent": [)" +
            anchors + R"(],
         "_perent": "ARCamera/Content", "ARCamera": "ARCamera", "_ARCamera": "ARCamera",
-        "btnStart": "Start", "btnNext": "Next", "btnPrev": "Prev",
+        "btnStart": "Canvas/Start", "btnNext": "Canvas/Next", "btnPrev": "Canvas/Prev",
         "_QuizList": [
           {"Index": "1", "answer": 5, "isJoin": true, "prfbObject": ["T/Ball"],
            "objType": [{"xGap": 0.3, "yPos": 0.2, "objTextures": ["", ""]}, {"xGap": 0.3, "yPos": -0.2, "objTextures": ["", "", ""]}]},
@@ -92,6 +99,12 @@ class AccountTest : public EngineTest {
                                           std::to_string(n) + " lost\n"),
                   0);
     }
+    void Tap(const std::string& button) {
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/" + button + "\n"), 0);
+    }
+    bool InView(const zv::Node& n) {
+        return ::InView(*engine().FindPath("ARCamera")->GetComponent<zv::Camera>(), n);
+    }
     std::vector<float> Xs() {
         std::vector<float> xs;
         for (auto& r : am->_objActive) xs.push_back(r->LocalPosition().x);
@@ -103,13 +116,13 @@ class AccountTest : public EngineTest {
 
 TEST_F(AccountTest, StartShowsRowsHalfASecondApartAndJudgesOnlyWhenDone) {
     EXPECT_EQ(engine().TargetFrameRate(), 15);
-    EXPECT_TRUE(engine().FindPath("Start")->ActiveSelf());
-    EXPECT_FALSE(engine().FindPath("Next")->ActiveSelf());
+    EXPECT_TRUE(engine().FindPath("Canvas/Start")->ActiveSelf());
+    EXPECT_FALSE(engine().FindPath("Canvas/Next")->ActiveSelf());
     Card(5);  // before Start: ignored
     EXPECT_FALSE(zv::Log::Contains("Correct"));
-    am->CreateObjects();
-    EXPECT_FALSE(engine().FindPath("Start")->ActiveSelf());
-    EXPECT_TRUE(engine().FindPath("Prev")->ActiveSelf());
+    Tap("Start");
+    EXPECT_FALSE(engine().FindPath("Canvas/Start")->ActiveSelf());
+    EXPECT_TRUE(engine().FindPath("Canvas/Prev")->ActiveSelf());
     EXPECT_EQ(am->_objActive.size(), 1u);
     engine().RunFor(0.5);
     EXPECT_EQ(am->_objActive.size(), 2u);
@@ -156,23 +169,25 @@ TEST_F(AccountTest, TexturesFallBackTemplatesAndWrapAround) {
     EXPECT_EQ(statics->MainTexture(), "");  // never textured
     EXPECT_EQ(second->MainTexture(), "");   // an empty entry keeps the template's look
     am->qNo = 16;
-    am->BtnNext();
+    Tap("Next");
     EXPECT_EQ(am->qNo, 1);
-    am->BtnPrev();
+    Tap("Prev");
     EXPECT_EQ(am->qNo, 16);
 }
 
-TEST_F(AccountTest, NextDuringTheCelebrationAndPendingCallsStillRun) {
-    am->CreateObjects();
+TEST_F(AccountTest, NextDuringTheCelebrationShowsTheNextExerciseInViewAndPendingCallsStillRun) {
+    Tap("Start");
     engine().RunFor(5.0);
     ASSERT_FALSE(am->IsCreating());
-    Card(5);
+    Card(5);  // right: the objects fly onto card 5
     engine().RunFor(0.5);
-    am->BtnNext();  // at once, the celebration's calls still pending
+    Tap("Next");  // within the flight, the celebration's calls still pending
     EXPECT_EQ(am->qNo, 2);
-    EXPECT_NE(engine().FindPath("ARCamera/Content"), nullptr);
     EXPECT_TRUE(am->IsCallPending("PlayWinParticals"));
-    engine().RunFor(4.8);  // at 5 s: NextQuestion finds objects being made and does nothing
+    engine().RunFor(1.2);  // past the end the flight would have had
+    ASSERT_GE(am->_objActive.size(), 2u);
+    for (auto& o : am->_objActive) EXPECT_TRUE(InView(*o)) << zv::ToString(o->WorldPosition());
+    engine().RunFor(3.6);  // at 5 s: NextQuestion finds objects being made and does nothing
     EXPECT_EQ(am->qNo, 2);
 }
 
@@ -218,11 +233,12 @@ TEST(RealAccount, StartShowsAnExerciseAndTheRightCardIsCelebrated) {
                   0);
         auto* am = AccountManager::Instance;
         ASSERT_NE(am, nullptr);
+        const auto& ex = am->_QuizList[static_cast<std::size_t>(am->qNo - 1)];
+        const auto playing = zv::Audio::PlayingIds();  // the exercise is read out as it starts
+        EXPECT_NE(std::find(playing.begin(), playing.end(), "Exercises_" + ex.Index + "-EN"),
+                  playing.end());
         auto done = [am] { return !am->IsCreating(); };
         ASSERT_TRUE(engine.RunUntil(done, 20));
-        const auto& ex = am->_QuizList[static_cast<std::size_t>(am->qNo - 1)];
-        EXPECT_TRUE(zv::Log::Contains("Exercises_" + ex.Index + "-EN") ||
-                    zv::Audio::FindItem("Exercises_" + ex.Index + "-EN"));
         ASSERT_EQ(
             zv::Automation::RunText("card " + std::to_string(ex.answer) + " found\nwait 1.5\n"), 0);
         EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Anchor/Content"),
@@ -233,7 +249,7 @@ TEST(RealAccount, StartShowsAnExerciseAndTheRightCardIsCelebrated) {
 }
 
 TEST_F(AccountTest, TheRightCardTwiceWithinFiveSecondsSchedulesTheAdvanceAgain) {
-    am->CreateObjects();
+    Tap("Start");
     engine().RunFor(5.0);
     Card(5);
     engine().RunFor(1.0);

@@ -6,11 +6,14 @@
 #include "platform/arscene/ScriptedBackend.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Text.h"
+#include "platform/core/Camera.h"
 #include "platform/core/Prefs.h"
 #include "platform/scene/SceneManager.h"
 
 #include <unistd.h>
 #include <filesystem>
+#include "platform/display/Renderers.h"
 #include "platform/sound/SoundEngine.h"
 
 using zivrel::CountModeHandler;
@@ -37,21 +40,35 @@ std::string Entry(int n) {
            R"(/Anchor", "objNumber": "Templates/Numeral", "pivote": -0.2, "gap": 0.1, "prfbObject": "Templates/Apple"})";
 }
 
-const std::string kScene = R"({"nodes": [
+const std::string kScene =
+    R"({"nodes": [
   {"name": "Templates", "active": false, "children": [{"name": "Numeral"}, {"name": "Apple"}, {"name": "Sparkle"}, {"name": "Ball"}]},
   {"name": "ARCamera", "components": [{"type": "Camera"}, {"type": "ArCamera"}],
    "children": [{"name": "BackgroundPlane", "rotation": [-90, 0, 0], "components": [{"type": "VideoBackground"}]},
-                {"name": "QuizAnchor"}]},
-  )" + Marker(1) + "," + Marker(2) +
-                           "," + Marker(3) + "," + Marker(4) + "," + Marker(5) + R"(,
+                {"name": "QuizAnchor"},
+                {"name": "WinEffect", "position": [0, 0, 2.5],
+                 "components": [{"type": "ParticleEffect", "playOnAwake": false, "looping": true}]}]},
+  )" +
+    Marker(1) + "," + Marker(2) + "," + Marker(3) + "," + Marker(4) + "," + Marker(5) + R"(,
   {"name": "Count", "components": [{"type": "CountModeHandler", "prfbParticle": "Templates/Sparkle", "_ARCamera": "ARCamera",
-     "_objCount": [)" + Entry(1) +
-                           "," + Entry(2) + "," + Entry(3) + "," + Entry(4) + "," + Entry(5) +
-                           R"(]}]},
+     "_objCount": [)" +
+    Entry(1) + "," + Entry(2) + "," + Entry(3) + "," + Entry(4) + "," + Entry(5) +
+    R"(]}]},
   {"name": "Quiz", "components": [{"type": "QuizModeHandler", "_perent": "ARCamera/QuizAnchor", "ARCamera": "ARCamera",
+     "_WinParticles": {"node": "ARCamera/WinEffect", "component": "ParticleEffect"},
      "_QuizList": [{"Index": "7", "prfbObject": "Templates/Ball", "answer": 4,
                     "objType": [{"xGap": 0.3, "yPos": 0, "objTextures": ["", ""]}, {"xGap": 0.3, "yPos": -0.3, "objTextures": ["", ""]}]}]}]},
-  {"name": "Ctl", "components": [{"type": "WN_Manager", "_ARCamera": "ARCamera"}]}
+  {"name": "Ctl", "components": [{"type": "WN_Manager", "_ARCamera": "ARCamera"}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}, )" +
+    UiRectJson({0, 0}, {1, 1}, {0, 0}) + R"(], "children": [
+     )" +
+    ButtonJson("btnBack", UiRectJson({0, 1}, {0, 1}, {200, 80}), "Ctl", "BtnBack",
+               R"(, {"type": "BackKeyButton"})") +
+    "," + ButtonJson("btnQuestion", UiRectJson({1, 0}, {1, 0}, {240, 100}), "Ctl", "BtnQuestion") +
+    "," +
+    ButtonJson("btnFront", UiRectJson({1, 1}, {1, 1}, {200, 80}), "Ctl", "ChangeDir", "",
+               R"(, "arg": true)") +
+    R"(]}
 ]})";
 
 zv::AudioClipPtr Clip(const std::string& name, double seconds) {
@@ -110,6 +127,20 @@ class NumbersTest : public EngineTest {
             zv::Automation::RunText("card " + std::to_string(n) + (found ? " found\n" : " lost\n")),
             0);
     }
+    void Tap(const std::string& path) {
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/" + path + "\n"), 0);
+    }
+    bool InView(const zv::Node& n) {
+        return ::InView(*engine().FindPath("ARCamera")->GetComponent<zv::Camera>(), n);
+    }
+    // Where a node sits, and which way its up points, as seen from the AR camera.
+    glm::vec3 FromCamera(const zv::Node& n) {
+        return engine().FindPath("ARCamera")->InverseTransformPoint(n.WorldPosition());
+    }
+    glm::vec3 UpFromCamera(const zv::Node& n) {
+        return glm::inverse(engine().FindPath("ARCamera")->WorldRotation()) * n.WorldRotation() *
+               glm::vec3(0, 1, 0);
+    }
     std::size_t Objects() const { return count_->_objActive.size(); }
     bool Playing(const std::string& id) {
         for (auto& p : zv::Audio::PlayingIds())
@@ -153,6 +184,8 @@ TEST_F(NumbersTest, CountingLaysOutObjectsInStepWithTheNarration) {
 TEST_F(NumbersTest, LostCardParksTheContentAndFindingItAgainBringsItBack) {
     Card(3, true);
     engine().RunFor(1.5);
+    const auto narration = zv::Audio::Playing();
+    ASSERT_EQ(narration.size(), 1u);
     Card(3, false);
     zv::Node* anchor = engine().FindPath("ARCamera/Anchor");
     ASSERT_NE(anchor, nullptr);  // now under the camera
@@ -166,8 +199,10 @@ TEST_F(NumbersTest, LostCardParksTheContentAndFindingItAgainBringsItBack) {
     EXPECT_EQ(anchor->LocalScale(), glm::vec3(10, 10, 10));
     engine().RunFor(1.0);
     EXPECT_NEAR(anchor->LocalPosition().y, 0.3f, 1e-3);
-    EXPECT_EQ(zv::Log::Count("Number_3-EN"), 0u);
-    EXPECT_TRUE(Playing("Number_3-EN"));  // not restarted, still going
+    // The same play of the narration goes on: neither stopped nor started again.
+    ASSERT_EQ(zv::Audio::Playing().size(), 1u);
+    EXPECT_EQ(zv::Audio::Playing().front(), narration.front());
+    EXPECT_EQ(narration.front()->State(), zv::AudioState::Playing);
     engine().RunFor(2.0);
     EXPECT_EQ(Objects(), 4u);  // the counting went on
 }
@@ -185,11 +220,11 @@ TEST_F(NumbersTest, ASecondCardWithinASecondIsIgnoredAndLaterReplacesTheFirst) {
 }
 
 TEST_F(NumbersTest, QuizInstructionSecondPressWrongThenRightCard) {
-    wn->BtnQuestion();
+    Tap("btnQuestion");
     EXPECT_TRUE(Playing("InstructionARquiz-EN"));
     EXPECT_TRUE(wn->isInvokecalled);
     engine().RunFor(1.0);
-    wn->BtnQuestion();  // during the instruction: the first question at once
+    Tap("btnQuestion");  // during the instruction: the first question at once
     EXPECT_FALSE(Playing("InstructionARquiz-EN"));
     EXPECT_TRUE(wn->isQuestion);
     EXPECT_TRUE(Playing("Question_7-EN"));
@@ -207,7 +242,7 @@ TEST_F(NumbersTest, QuizInstructionSecondPressWrongThenRightCard) {
     EXPECT_NE(engine().FindPath("ARCamera/QuizAnchor"), nullptr);
     EXPECT_TRUE(quiz_->_objActive.empty() || !quiz_->_objActive.front());
     // One question in the list: the next press reshuffles and logs "Done".
-    wn->BtnQuestion();
+    Tap("btnQuestion");
     EXPECT_TRUE(zv::Log::Contains("Done"));
 }
 
@@ -277,7 +312,8 @@ TEST_F(RealNumbersTest, HebrewUsesTheSecondDeckAndTheContentFollowsItsCard) {
     auto* marker = engine_->FindPath("Markers/Target2/target2_05");
     EXPECT_LT(glm::length(card->WorldPosition() - marker->WorldPosition()), 1e-3f);
     EXPECT_GE(CountModeHandler::Instance->_objActive.size(), 2u);
-    EXPECT_TRUE(zv::Log::Contains("Number_5-HB") || zv::Audio::FindItem("Number_5-HB") != nullptr);
+    const auto playing = zv::Audio::PlayingIds();
+    EXPECT_NE(std::find(playing.begin(), playing.end(), "Number_5-HB"), playing.end());
 }
 
 TEST_F(NumbersTest, ResetCountInEveryStateLeavesCountModeIdle) {
@@ -302,20 +338,22 @@ TEST_F(NumbersTest, ResetCountInEveryStateLeavesCountModeIdle) {
     }
 }
 
-TEST_F(NumbersTest, WinEffectAndEndOfQuestionAroundNewQuestionsAndRepeatedAnswers) {
-    wn->BtnQuestion();
-    wn->BtnQuestion();  // straight to the first question
+TEST_F(NumbersTest, ANewQuestionSoonAfterARightAnswerIsInViewAndAStaleEndLeavesItAlone) {
+    auto* win = quiz_->_WinParticles.Get();
+    Tap("btnQuestion");
+    Tap("btnQuestion");  // straight to the first question
     engine().RunFor(3.5);
-    Card(4, true);  // right
-    EXPECT_TRUE(quiz_->IsCallPending("PlayWinParticals"));
+    Card(4, true);  // right: the objects fly onto card 4
     engine().RunFor(0.5);
-    wn->BtnQuestion();  // a new question within a second of the right answer...
-    engine().RunFor(0.6);
-    EXPECT_FALSE(quiz_->IsCallPending("PlayWinParticals"));  // ...the delayed effect still ran
+    Tap("btnQuestion");             // a new question within a second of the right answer...
+    engine().RunFor(1.5);           // ...past the end the flight to the card would have had
+    EXPECT_TRUE(win->IsPlaying());  // the delayed win effect still came
     EXPECT_TRUE(zv::Log::Contains("Done"));  // one question: reshuffled and asked again
-    // The right card twice within 7 s: two ends of question; each runs when its wait is over.
+    ASSERT_EQ(quiz_->_objActive.size(), 2u);
+    for (auto& o : quiz_->_objActive) EXPECT_TRUE(InView(*o)) << zv::ToString(FromCamera(*o));
+    // The right card twice within 7 s: two ends of question, each when its wait is over.
     Card(4, false);
-    engine().RunFor(3.5);
+    engine().RunFor(2.0);
     Card(4, true);
     engine().RunFor(2.0);
     Card(4, false);
@@ -323,20 +361,23 @@ TEST_F(NumbersTest, WinEffectAndEndOfQuestionAroundNewQuestionsAndRepeatedAnswer
     EXPECT_EQ(zv::Log::Count("Correct"), 3u);
     engine().RunFor(5.2);  // the first end
     EXPECT_FALSE(wn->isQuestion);
-    engine().RunFor(2.0);  // the second, on an already cleared quiz
-    EXPECT_FALSE(wn->isQuestion);
-    EXPECT_NE(engine().FindPath("ARCamera/QuizAnchor"), nullptr);
+    EXPECT_FALSE(win->IsPlaying());
+    Tap("btnQuestion");    // a question asked before the second end...
+    engine().RunFor(2.5);  // ...stopped it: the question stays
+    EXPECT_TRUE(wn->isQuestion);
+    ASSERT_FALSE(quiz_->_objActive.empty());
+    for (auto& o : quiz_->_objActive) EXPECT_TRUE(o && InView(*o));
 }
 
 TEST_F(NumbersTest, LeavingAndComingBackPlaysTheInstructionAgain) {
-    wn->BtnQuestion();
+    Tap("btnQuestion");
     EXPECT_TRUE(wn->isQuestionPlay);
     ASSERT_TRUE(engine().Scenes().LoadFromText("Numbers", kScene));
     engine().RunFrame();
     auto* again = WN_Manager::Instance;
     ASSERT_NE(again, wn);
     EXPECT_FALSE(again->isQuestionPlay);
-    again->BtnQuestion();
+    Tap("btnQuestion");
     EXPECT_TRUE(Playing("InstructionARquiz-EN"));
     EXPECT_FALSE(again->isQuestion);
 }
@@ -354,10 +395,33 @@ TEST_F(NumbersTest, ChangeDirWithAndWithoutCountModeContent) {
     ASSERT_NE(anchor, nullptr);
     EXPECT_EQ(anchor->LocalEuler(), glm::vec3(0, 0, 180));
     EXPECT_NEAR(anchor->LocalPosition().y, 0.45f, 1e-5);
-    Card(3, false);  // front camera: parked without a slide
-    zv::Node* parked = engine().FindPath("ARCamera/Anchor");
-    ASSERT_NE(parked, nullptr);
-    const glm::vec3 at = parked->LocalPosition();
-    engine().RunFor(1.0);
-    EXPECT_EQ(parked->LocalPosition(), at);
+}
+
+// With the front camera, content whose card is lost parks where the back camera's would,
+// mirrored, instead of staying at the camera's own origin; also when the card is lost while
+// its content is still flying back onto it.
+TEST_F(NumbersTest, WithTheFrontCameraALostCardsContentParksInViewMirrored) {
+    Tap("btnFront");  // before any card: count mode only takes note
+    Card(3, true);
+    engine().RunFor(1.5);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Card(3, false);
+        engine().RunFor(1.0);
+        zv::Node* anchor = engine().FindPath("ARCamera/Anchor");
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_LT(glm::distance(FromCamera(*anchor), glm::vec3(0, 0.45f, 3.4f)), 1e-3f)
+            << zv::ToString(FromCamera(*anchor));
+        EXPECT_NEAR(UpFromCamera(*anchor).y, -1.0f, 1e-4f);  // turned like the picture
+        ASSERT_GE(Objects(), 3u);  // the numeral and what is counted so far
+        for (auto& o : count_->_objActive) EXPECT_TRUE(InView(*o)) << zv::ToString(FromCamera(*o));
+        Card(3, true);  // back onto the card, and lost again before it is there
+        engine().RunFor(0.3);
+    }
+}
+
+// Escape (the back key) does what the Back button does; the home menu's own table is not used.
+TEST_F(NumbersTest, TheBackKeyPressesTheBackButton) {
+    WriteAsset("scenes/Home.json", R"({"nodes": [{"name": "Menu"}]})");
+    ASSERT_EQ(zv::Automation::RunText("key back\nwait-until scene Home 5\n"), 0);
 }

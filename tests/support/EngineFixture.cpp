@@ -6,6 +6,8 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Screen.h"
+#include "platform/core/Camera.h"
 #include "platform/core/Prefs.h"
 #include "platform/scene/SceneManager.h"
 
@@ -31,6 +33,27 @@ const bool kListenerAdded = [] {
 }();
 
 }  // namespace
+
+std::string UiRectJson(glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 size) {
+    auto v = [](glm::vec2 p) {
+        return "[" + std::to_string(p.x) + ", " + std::to_string(p.y) + "]";
+    };
+    return R"({"type": "UiRect", "rect": {"anchorMin": )" + v(anchorMin) + R"(, "anchorMax": )" +
+           v(anchorMax) + R"(, "pivot": )" + v(anchorMin) + R"(, "sizeDelta": )" + v(size) + "}}";
+}
+
+std::string ButtonJson(const std::string& name, const std::string& rect, const std::string& target,
+                       const std::string& op, const std::string& more, const std::string& arg) {
+    return R"({"name": ")" + name + R"(", "components": [)" + rect +
+           R"(, {"type": "Image", "color": "#3a6fd8ff"}, {"type": "Button", "onClick": [{"target": ")" +
+           target + R"(", "op": ")" + op + "\"" + arg + "}]}" + more + "]}";
+}
+
+bool InView(const zv::Camera& camera, const zv::Node& node) {
+    const glm::vec3 p = camera.WorldToScreenPoint(node.WorldPosition());
+    return p.z > 1.0f && p.x >= 0 && p.x <= static_cast<float>(zv::Screen::Width()) && p.y >= 0 &&
+           p.y <= static_cast<float>(zv::Screen::Height());
+}
 
 std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;

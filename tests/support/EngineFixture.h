@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <glm/vec2.hpp>
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -25,6 +26,20 @@ class EngineTest : public ::testing::Test {
     std::filesystem::path root_;
     std::unique_ptr<zv::Engine> engine_;
 };
+
+// Scene-file text: a layout rectangle pinned to a point of its parent (or stretched between
+// two), and a button on one whose click calls target.op; `arg` is e.g. `, "arg": true` and
+// `more` adds components (`, {"type": ...}`).
+std::string UiRectJson(glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 size);
+std::string ButtonJson(const std::string& name, const std::string& rect, const std::string& target,
+                       const std::string& op, const std::string& more = "",
+                       const std::string& arg = "");
+
+namespace zv {
+class Camera;
+}
+// In front of the camera (more than a unit away) and inside the picture: what a person sees.
+bool InView(const zv::Camera& camera, const zv::Node& node);
 
 // Records lifecycle calls of test components in order.
 std::vector<std::string>& Calls();

@@ -1,5 +1,6 @@
 #include "activities/account/AccountManager.h"
 
+#include "activities/ContentAnchor.h"
 #include "content/Narration.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
@@ -20,6 +21,7 @@ namespace {
 std::string Lang() {
     return zv::Prefs::GetString("CurrentLanguage", "EN");
 }
+const glm::vec3 kParked{0, -0.2f, 2.5f};  // the content root under the AR camera, back camera
 }  // namespace
 
 void AccountManager::OnCreate() {
@@ -160,8 +162,7 @@ void AccountManager::PlayWinParticals() {
 void AccountManager::ResetParent() {
     if (zv::Node* root = _perent.Get()) {
         root->SetParent(ARCamera.Get(), false);
-        root->SetLocalEuler(isDirFront ? glm::vec3(0, 0, 180) : glm::vec3(0, 0, 0));
-        root->SetLocalPosition(isDirFront ? glm::vec3(0, 0.2f, 2.5f) : glm::vec3(0, -0.2f, 2.5f));
+        PlaceForCamera(*root, isDirFront, kParked);
     }
     if (auto* fx = _WinParticles.Get()) fx->Stop();
 }
@@ -213,10 +214,7 @@ void AccountManager::ChangeDir(bool isFront) {
     // Before the plane is found (the scene's first second) only the plane is skipped.
     if (zv::Node* plane = videoBackgroundPlane.Get())
         plane->SetLocalEuler(isFront ? glm::vec3(-90, 180, 0) : glm::vec3(-90, 0, 0));
-    if (zv::Node* root = _perent.Get()) {
-        root->SetLocalEuler(isFront ? glm::vec3(0, 0, 180) : glm::vec3(0, 0, 0));
-        root->SetLocalPosition(isFront ? glm::vec3(0, 0.2f, 2.5f) : glm::vec3(0, -0.2f, 2.5f));
-    }
+    if (zv::Node* root = _perent.Get()) PlaceForCamera(*root, isFront, kParked);
     StartSequence("ChangeCameraRotation", ChangeCameraRotation(isFront));
 }
 

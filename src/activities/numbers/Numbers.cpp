@@ -1,5 +1,6 @@
 #include "activities/numbers/Numbers.h"
 
+#include "activities/ContentAnchor.h"
 #include "activities/interaction/Interaction.h"
 #include "content/Narration.h"
 #include "content/Subtitles.h"
@@ -26,6 +27,9 @@ namespace {
 std::string Lang() {
     return zv::Prefs::GetString("CurrentLanguage", "EN");
 }
+// Back-camera placements under the AR camera: count mode's parked content, the question.
+const glm::vec3 kCountParked{0, -0.45f, 3.4f};
+const glm::vec3 kQuizParked{0, -0.2f, 2.5f};
 }  // namespace
 
 void TextureSkinnedParts(zv::Node& object, const std::string& texture) {
@@ -148,9 +152,13 @@ void CountModeHandler::OnTrackingLost() {
     isArScene = false;
     zv::Node* anchor = _currentNum->_parent.Get();
     if (!anchor) return;
+    zv::Tween::Cancel(anchor);  // a slide back onto the card would go on under the camera
     anchor->SetParent(_ARCamera.Get(), false);
     anchor->SetLocalScale({1, 1, 1});
-    if (!isDirFront) zv::Tween::MoveLocal(anchor, {0, -0.45f, 3.4f}, 1.0);
+    // With the front camera too: keeping its card values would leave the content at the
+    // camera's own origin, inside it, so it parks where the back camera's goes, mirrored.
+    if (isDirFront) anchor->SetLocalEuler(FacingEuler(true));
+    zv::Tween::MoveLocal(anchor, FacingPosition(isDirFront, kCountParked), 1.0);
 }
 
 void CountModeHandler::ResetCount() {
@@ -167,10 +175,8 @@ void CountModeHandler::ResetCount() {
 void CountModeHandler::ChangeDir(bool isFront) {
     isDirFront = isFront;
     if (!_currentNum) return;
-    if (zv::Node* anchor = _currentNum->_parent.Get()) {
-        anchor->SetLocalEuler(isFront ? glm::vec3(0, 0, 180) : glm::vec3(0, 0, 0));
-        anchor->SetLocalPosition(isFront ? glm::vec3(0, 0.45f, 3.4f) : glm::vec3(0, -0.45f, 3.4f));
-    }
+    if (zv::Node* anchor = _currentNum->_parent.Get())
+        PlaceForCamera(*anchor, isFront, kCountParked);
 }
 
 // ------------------------------------------------------------------ quiz
@@ -218,8 +224,7 @@ void QuizModeHandler::Refresh() {
     zv::Node* anchor = _perent.Get();
     if (anchor) {
         anchor->SetParent(ARCamera.Get(), false);
-        anchor->SetLocalEuler(isDirFront ? glm::vec3(0, 0, 180) : glm::vec3(0, 0, 0));
-        anchor->SetLocalPosition(isDirFront ? glm::vec3(0, 0.2f, 2.5f) : glm::vec3(0, -0.2f, 2.5f));
+        PlaceForCamera(*anchor, isDirFront, kQuizParked);
     }
     if (auto* fx = _WinParticles.Get()) fx->Stop();
     DestroyActive();
@@ -293,8 +298,7 @@ zv::Sequence QuizModeHandler::ResetParent(float waitTime) {
     co_await zv::Wait(waitTime);
     if (zv::Node* anchor = _perent.Get()) {
         anchor->SetParent(ARCamera.Get(), false);
-        anchor->SetLocalPosition({0, -0.2f, 2.5f});
-        anchor->SetLocalEuler({0, 0, 0});
+        PlaceForCamera(*anchor, false, kQuizParked);  // whatever the camera, as a question ends
     }
     if (auto* fx = _WinParticles.Get()) fx->Stop();
     DestroyActive();
@@ -303,10 +307,7 @@ zv::Sequence QuizModeHandler::ResetParent(float waitTime) {
 
 void QuizModeHandler::ChangeDir(bool isFront) {
     isDirFront = isFront;
-    if (zv::Node* anchor = _perent.Get()) {
-        anchor->SetLocalEuler(isFront ? glm::vec3(0, 0, 180) : glm::vec3(0, 0, 0));
-        anchor->SetLocalPosition(isFront ? glm::vec3(0, 0.2f, 2.5f) : glm::vec3(0, -0.2f, 2.5f));
-    }
+    if (zv::Node* anchor = _perent.Get()) PlaceForCamera(*anchor, isFront, kQuizParked);
 }
 
 // ------------------------------------------------------------------ scene controller
