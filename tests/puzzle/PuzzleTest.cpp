@@ -30,8 +30,10 @@ std::string Zone(const std::string& n, float x) {
            R"(, 0.008, 0], "components": [
       {"type": "BoxCollider", "isTrigger": true, "size": [0.006, 0.006, 0.004]}, {"type": "TriggerObject"}]})";
 }
-std::string Scene() {
-    std::string list;
+std::string Scene(int slots = 3) {
+    std::string list, slotPaths;
+    for (int k = 1; k <= slots; ++k)
+        slotPaths += std::string(k > 1 ? ", " : "") + "\"Ground/Slot" + std::to_string(k) + "\"";
     for (int p = 1; p <= 10; ++p) {
         if (p > 1) list += ",";
         list += R"({"Number": )" + std::to_string(p) + R"(, "PuzzleBG": "Templates/)" +
@@ -44,7 +46,8 @@ std::string Scene() {
            Zone("A", -0.01f) + "," + Zone("B", 0.01f) + R"(]},
      {"name": "Three", "children": [)" +
            Zone("A", -0.012f) + "," + Zone("B", 0.0f) + "," + Zone("C", 0.012f) + R"(]},
-     )" + Piece("A") + "," + Piece("B") + "," + Piece("C") + R"(,
+     )" + Piece("A") +
+           "," + Piece("B") + "," + Piece("C") + R"(,
      {"name": "Click", "components": [{"type": "ParticleEffect", "playOnAwake": false}]}]},
   {"name": "ARCamera", "components": [{"type": "Camera"}, {"type": "ArCamera"}]},
   {"name": "puzzle", "components": [
@@ -61,7 +64,8 @@ std::string Scene() {
   {"name": "Ctl", "components": [
      {"type": "PuzzleManager", "puzzleList": [)" +
            list + R"(],
-      "posPuzzleParts": ["Ground/Slot1", "Ground/Slot2", "Ground/Slot3"], "puzzleParent": "Ground/Board",
+      "posPuzzleParts": [)" +
+           slotPaths + R"(], "puzzleParent": "Ground/Board",
       "_Ground": "Ground", "ARCamera": "ARCamera", "_Marker": "puzzle", "winParticle": "Ground/Win"},
      {"type": "CliclMoveDrop", "whatIsMoveableObject": 256, "whatIsGround": 1024,
       "particlePrefeb": "Templates/Click"}]}
@@ -72,7 +76,8 @@ std::string Scene() {
 
 class PuzzleTest : public EngineTest {
   protected:
-    void SetUp() override {
+    void SetUp() override { Start(Scene()); }
+    void Start(const std::string& sceneText) {
         EngineTest::SetUp();
         services = std::make_unique<zv::AppServices>(engine(), zv::AppServicesOptions{});
         zv::CatalogueDesc d;
@@ -84,14 +89,14 @@ class PuzzleTest : public EngineTest {
         cheer.items.push_back(right);
         d.categories = {cheer};
         zv::AudioCatalogue::ClipMap clips;
-        clips[right.id] = std::make_shared<zv::AudioClip>(right.id, 1000, 1,
-                                                          std::vector<float>(1500, 0.0f));
+        clips[right.id] =
+            std::make_shared<zv::AudioClip>(right.id, 1000, 1, std::vector<float>(1500, 0.0f));
         zv::Node* cat = engine().CreateNode("EN_AudioController(Clone)");
         engine().KeepAcrossLoads(cat);
         cat->AddComponent<zv::AudioController>()->Build(d, clips);
         TriggerObject::RightAnswer = false;
         std::string error;
-        ASSERT_TRUE(engine().Scenes().LoadFromText("Puzzle", Scene(), &error)) << error;
+        ASSERT_TRUE(engine().Scenes().LoadFromText("Puzzle", sceneText, &error)) << error;
         engine().RunFrame();
         pm = PuzzleManager::Instance;
         drag = engine().FindComponent<CliclMoveDrop>();
@@ -102,7 +107,9 @@ class PuzzleTest : public EngineTest {
         services.reset();
         EngineTest::TearDown();
     }
-    void Run(const std::string& script) { ASSERT_EQ(zv::Automation::RunText(script + "\n"), 0) << script; }
+    void Run(const std::string& script) {
+        ASSERT_EQ(zv::Automation::RunText(script + "\n"), 0) << script;
+    }
     std::string PathOf(const std::string& name) {
         zv::Node* n = engine().FindActive(name);
         return n ? n->Path() : name;
@@ -247,8 +254,10 @@ TEST_F(PuzzleTest, ARightDropWhoseZoneIsGoneReturnsThePiece) {
     glm::vec2 p0, p1;
     ASSERT_TRUE(services->ScreenPointOf(*a, p0));
     ASSERT_TRUE(services->ScreenPointOf(*zone, p1));
-    for (auto [t, p] : {std::pair{zv::InputEventType::PointerMove, p0}, {zv::InputEventType::PointerDown, p0},
-                        {zv::InputEventType::PointerMove, p1}, {zv::InputEventType::PointerMove, p1}}) {
+    for (auto [t, p] : {std::pair{zv::InputEventType::PointerMove, p0},
+                        {zv::InputEventType::PointerDown, p0},
+                        {zv::InputEventType::PointerMove, p1},
+                        {zv::InputEventType::PointerMove, p1}}) {
         zv::Input::Push({t, p});
         engine().RunFrame();
     }
@@ -313,6 +322,26 @@ TEST_F(PuzzleTest, ClearedPuzzlesFollowInOrderAndWrapAfterTen) {
     EXPECT_EQ(pm->puzzleParent.Get()->ChildCount(), 1u);
 }
 
+// With fewer slots than pieces only as many pieces are laid out; placing those clears it.
+TEST_F(PuzzleTest, APuzzleWithMorePiecesThanSlotsClearsWhenThoseLaidOutArePlaced) {
+    TearDown();
+    Start(Scene(2));
+    Found();
+    for (const char* piece : {"A", "B"}) Drop(piece, std::string("Target_") + piece);
+    engine().RunFor(3.1);  // puzzle 1 cleared, puzzle 2 laid out: three pieces, two slots
+    ASSERT_EQ(pm->PuzzleNo, 2);
+    std::vector<std::string> shown;
+    for (const char* piece : {"A", "B", "C"})
+        if (engine().FindActive(piece)) shown.push_back(piece);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& piece : shown) Drop(piece, "Target_" + piece);
+    EXPECT_EQ(zv::Audio::PlayingIds(), std::vector<std::string>{"RightAnswer-EN"});
+    engine().RunFor(1.1);
+    EXPECT_TRUE(pm->winParticle.Get()->IsPlaying());
+    engine().RunFor(2.1);
+    EXPECT_EQ(pm->PuzzleNo, 3);
+}
+
 // The app's own Puzzle scene: every one of the ten boards can be finished by dragging each
 // piece onto its place, on the card, and the eleventh board is the first again.
 TEST(PuzzleScene, EveryBoardCanBeSolved) {
@@ -336,8 +365,10 @@ TEST(PuzzleScene, EveryBoardCanBeSolved) {
             zv::Node* piece = engine.FindActive(tpl->name);
             zv::Node* zone = engine.FindActive("Target_" + tpl->name);
             ASSERT_TRUE(piece && zone) << "puzzle " << p << ": " << tpl->name;
-            ASSERT_EQ(zv::Automation::RunText("drag " + piece->Path() + " " + zone->Path() + "\n"), 0);
-            ASSERT_EQ(piece->Parent(), zone) << "puzzle " << p << ": " << tpl->name << " did not snap";
+            ASSERT_EQ(zv::Automation::RunText("drag " + piece->Path() + " " + zone->Path() + "\n"),
+                      0);
+            ASSERT_EQ(piece->Parent(), zone)
+                << "puzzle " << p << ": " << tpl->name << " did not snap";
         }
         ASSERT_EQ(zv::Automation::RunText("wait 3.2\n"), 0);
     }

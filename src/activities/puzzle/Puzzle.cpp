@@ -83,12 +83,14 @@ void PuzzleManager::ShufflePos() {
 zv::Sequence PuzzleManager::CreateObject() {
     for (auto& r : objToRemove) zv::DestroyNow(r.Get());
     objToRemove.clear();
+    piecesLaidOut = 0;
     co_await zv::Wait(0);
     ShufflePos();
     if (puzzleList.empty() || PuzzleNo < 1 || PuzzleNo > static_cast<int>(puzzleList.size()))
         co_return;
     const PuzzleData& p = puzzleList[static_cast<std::size_t>(PuzzleNo - 1)];
-    if (zv::Node* board = zv::Clone(p.PuzzleBG.Get(), puzzleParent.Get())) objToRemove.push_back(board);
+    if (zv::Node* board = zv::Clone(p.PuzzleBG.Get(), puzzleParent.Get()))
+        objToRemove.push_back(board);
     // More pieces than slots would be a scene data fault; the extra pieces stay out.
     const std::size_t n = std::min(p.parts.size(), posPuzzleParts.size());
     for (std::size_t k = 0; k < n; ++k) {
@@ -98,14 +100,14 @@ zv::Sequence PuzzleManager::CreateObject() {
         piece->name = tpl->name;  // "Target_" + name must find its zone
         piece->SetLocalScale(glm::vec3(0.7f));
         objToRemove.push_back(piece);
+        ++piecesLaidOut;
     }
 }
 
 void PuzzleManager::OnCorrect() {
     ++CorrectCount;
-    if (PuzzleNo < 1 || PuzzleNo > static_cast<int>(puzzleList.size())) return;
-    const auto pieces = puzzleList[static_cast<std::size_t>(PuzzleNo - 1)].parts.size();
-    if (CorrectCount < static_cast<int>(pieces)) return;
+    // The pieces on the board, not the puzzle's list: a piece without a slot is never placed.
+    if (piecesLaidOut == 0 || CorrectCount < piecesLaidOut) return;
     Cheer();
     StartSequence("OnLevelClear", OnLevelClear());
 }
@@ -178,7 +180,8 @@ void CliclMoveDrop::TraceMousePositionRelativeToGround() {
     const glm::vec3 p = mousePosHit->point;
     mousePosRelToGround = p;
     objTransform->SetWorldPosition({p.x, p.y + objYOffsetFromGround, p.z});
-    if (zv::Node* m = mousePosMarker.Get()) m->SetWorldPosition({p.x, p.y + mouseYOffsetFromGround, p.z});
+    if (zv::Node* m = mousePosMarker.Get())
+        m->SetWorldPosition({p.x, p.y + mouseYOffsetFromGround, p.z});
 }
 
 void CliclMoveDrop::DropMoveableObject() {
@@ -192,8 +195,7 @@ void CliclMoveDrop::DropMoveableObject() {
     if (zone) {
         piece->SetParent(zone, false);
         piece->SetLocalPosition({0, 0, 0});
-        if (!ClickParticle.Get())
-            ClickParticle = zv::Clone(particlePrefeb.Get(), piece);
+        if (!ClickParticle.Get()) ClickParticle = zv::Clone(particlePrefeb.Get(), piece);
         if (zv::Node* fx = ClickParticle.Get()) {
             fx->SetParent(piece, true);
             fx->SetLocalPosition({0, 0, 0});
@@ -241,10 +243,9 @@ ZV_REGISTER(PuzzleManager,
                     ZV_OP(OnTrackingFond) ZV_OP(OnTrackingLost) ZV_OP(OnCorrect)
                         ZV_OP(PausePlayMusic) ZV_OP(BtnBack) ZV_OP(PlayMusic) ZV_OP(Cheer)
                             ZV_OP(CreateObject) ZV_OP(OnLevelClear))
-ZV_REGISTER(CliclMoveDrop,
-            ZV_FIELD(whatIsMoveableObject) ZV_FIELD(whatIsGround) ZV_FIELD(mousePosMarker)
-                ZV_FIELD(objYOffsetFromGround) ZV_FIELD(mouseYOffsetFromGround)
-                    ZV_FIELD(particlePrefeb))
+ZV_REGISTER(CliclMoveDrop, ZV_FIELD(whatIsMoveableObject) ZV_FIELD(whatIsGround)
+                               ZV_FIELD(mousePosMarker) ZV_FIELD(objYOffsetFromGround)
+                                   ZV_FIELD(mouseYOffsetFromGround) ZV_FIELD(particlePrefeb))
 ZV_REGISTER(TriggerObject, )
 
 }  // namespace zivrel

@@ -60,6 +60,7 @@ class PuzzleManager : public zv::Component {
 
     std::vector<zv::Ref<zv::Node>> objToRemove;
     int CorrectCount = 0;
+    int piecesLaidOut = 0;  // what clears the puzzle: fewer slots than pieces lay out fewer
 };
 
 class CliclMoveDrop : public zv::Component {
