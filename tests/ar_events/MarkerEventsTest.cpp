@@ -119,10 +119,11 @@ TEST_F(MarkerEventsTest, EachMarkerReportsItsOwnNumberAndLogsItsStatus) {
     EXPECT_EQ(probe->events, (std::vector<std::string>{"found 5", "found 3", "lost 5"}));
     EXPECT_TRUE(zv::Log::Contains("Trackable target1_05 TRACKED -- NORMAL"));
     EXPECT_TRUE(zv::Log::Contains("OnTrackingFoundCustom"));
-    // A filter changed between reports judges both the previous and the new status anew.
+    // A filter changed between reports judges the previous status anew too: EXTENDED_TRACKED
+    // counted as visible when it came, but not under Tracked, so TRACKED now is a new find.
     handler3->StatusFilter = TrackingStatusFilter::Tracked;
-    Report("target1_03", 3, TrackingStatus::EXTENDED_TRACKED);  // EXT -> EXT: both hidden now
-    EXPECT_EQ(probe->events.size(), 3u);
+    Report("target1_03", 3, TrackingStatus::TRACKED);
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"found 5", "found 3", "lost 5", "found 3"}));
 }
 
 TEST_F(MarkerEventsTest, FoundCardPosesItsMarkerInFrontOfTheArCamera) {
