@@ -32,7 +32,10 @@ A number-card learning app for young children.
   --marker-link LINK    what "print the cards" opens (default: the deck PDF built with the app)
   --seed N              seed the random generator (tests; the app never does)
   --script FILE         drive the app with an automation script
-  --log FILE            also write the debug log to FILE
+  --log FILE            write the debug log to FILE (appended; default: zivrel.log in
+                        the data folder, the previous run's kept as zivrel.log.1)
+  --verbose             show the whole debug log on the terminal too (default: what
+                        the app is doing, warnings and errors)
   --version             print the version
   --help                this text
 )";
@@ -73,6 +76,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.version = true;
         else if (a == "--fullscreen")
             o.fullscreen = true;
+        else if (a == "--verbose")
+            o.verbose = true;
         else if (a == "--seconds")
             ok = number([&](double d) { o.seconds = d; });
         else if (a == "--width")

@@ -15,7 +15,8 @@ struct Options {
     std::string dataDir;
     std::string configDir;
     std::string assetsDir;
-    std::string logFile;
+    std::string logFile;   // empty: the data folder's zivrel.log
+    bool verbose = false;  // every log line on the terminal too
     std::string script;
     std::string camera;  // "scripted", "virtual", a webcam index, a folder or a video file
     std::string record;  // the camera's frames also go to this video file

@@ -29,6 +29,17 @@ void OnSignal(int) {
     gStop = 1;
 }
 
+// The detail goes to a file in the data folder, the previous run's kept beside it for a
+// report; none when the folder cannot be written (the app runs on without).
+std::string OpenDefaultLog() {
+    const std::string dir = zv::Paths::DataDir();
+    if (!zv::Paths::EnsureDir(dir)) return {};
+    const std::string path = dir + "/zivrel.log";
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) std::filesystem::rename(path, path + ".1", ec);
+    return zv::Log::OpenFile(path) ? path : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +84,9 @@ int main(int argc, char** argv) {
         tourScript = *text;
     }
     if (!opts->dataDir.empty()) zv::Paths::SetDataDir(opts->dataDir);
+    // The terminal shows what the app is doing, warnings and errors; the rest is in the log.
+    if (!opts->verbose) zv::Log::SetStderrLevel(zv::LogLevel::Notice);
+    const std::string logPath = opts->logFile.empty() ? OpenDefaultLog() : opts->logFile;
     if (!opts->configDir.empty()) zv::Paths::SetConfigDir(opts->configDir);
     if (!opts->assetsDir.empty()) zv::Paths::AddAssetRoot(opts->assetsDir);
     if (opts->seed) zv::Random::Seed(*opts->seed);
@@ -96,6 +110,9 @@ int main(int argc, char** argv) {
     so.fullscreen = opts->fullscreen;
     zv::AppServices services(engine, so);
 
+    zv::Log::Notice(std::string("zivrel " ZIVREL_VERSION ": ") +
+                    (opts->headless ? "headless, simulated clock" : "real clock") +
+                    (logPath.empty() ? "; no log file" : "; the log is in " + logPath));
     const auto& build = engine.Scenes().BuildList();
     const std::string first = !opts->scene.empty() ? opts->scene
                               : build.empty()      ? ""
@@ -109,8 +126,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double seconds = opts->seconds >= 0 ? opts->seconds : opts->headless ? 5.0 : -1.0;
-    zv::Log::Info("zivrel " ZIVREL_VERSION ": scene \"" + first + "\", " +
-                  (opts->headless ? "headless, simulated clock" : "real clock"));
     const auto wallStart = std::chrono::steady_clock::now();
     if (!tourScript.empty()) {
         const int rc = zv::Automation::RunText(tourScript, "tour");
@@ -122,7 +137,7 @@ int main(int argc, char** argv) {
     if (!opts->script.empty()) {
         const int rc = zv::Automation::RunFile(opts->script);
         zv::Prefs::Flush();
-        zv::Log::Info(std::string("zivrel: script ") + (rc == 0 ? "finished" : "failed"));
+        zv::Log::Notice(std::string("zivrel: script ") + (rc == 0 ? "finished" : "failed"));
         return rc;
     }
     while (!engine.QuitRequested() && !gStop) {
@@ -131,9 +146,9 @@ int main(int argc, char** argv) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    zv::Log::Info("zivrel: ran " + std::to_string(engine.FrameCount()) + " frames, " +
-                  zv::FormatFloat(engine.Time()) + " s of engine time in " +
-                  zv::FormatFloat(wall, 2) + " s");
+    zv::Log::Notice("zivrel: ran " + std::to_string(engine.FrameCount()) + " frames, " +
+                    zv::FormatFloat(engine.Time()) + " s of engine time in " +
+                    zv::FormatFloat(wall, 2) + " s");
     zv::Prefs::Flush();
     return 0;
 }

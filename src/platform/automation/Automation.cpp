@@ -217,7 +217,7 @@ void RegisterBuiltins() {
         Value arg;
         if (a.size() > 2) arg = Value(a[2]);
         Value result = info->call(*comp, arg);
-        if (!result.IsNone()) Log::Info("call " + a[1] + " -> " + result.AsString());
+        if (!result.IsNone()) Log::Notice("call " + a[1] + " -> " + result.AsString());
         return true;
     };
     c["screenshot"] = [](const std::vector<std::string>& a, std::string& err) {

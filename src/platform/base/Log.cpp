@@ -16,6 +16,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     bool toStderr = true;
+    LogLevel stderrLeast = LogLevel::Info;
     std::FILE* file = nullptr;
     std::deque<LogLine> history;
     std::size_t errors = 0;
@@ -71,6 +72,8 @@ const char* LogLevelName(LogLevel level) {
     switch (level) {
         case LogLevel::Info:
             return "info";
+        case LogLevel::Notice:
+            return "notice";
         case LogLevel::Warning:
             return "warning";
         case LogLevel::Error:
@@ -85,10 +88,11 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::vector<Listener> listeners;
     {
         std::lock_guard lock(s.mutex);
-        const char* tag = level == LogLevel::Info      ? ""
-                          : level == LogLevel::Warning ? "warning: "
-                                                       : "error: ";
-        if (s.toStderr) std::fprintf(stderr, "%s%s\n", tag, line.text.c_str());
+        const char* tag = level == LogLevel::Warning ? "warning: "
+                          : level == LogLevel::Error ? "error: "
+                                                     : "";
+        if (s.toStderr && level >= s.stderrLeast)
+            std::fprintf(stderr, "%s%s\n", tag, line.text.c_str());
         if (s.file) {
             std::fprintf(s.file, "%s%s\n", tag, line.text.c_str());
             std::fflush(s.file);
@@ -104,6 +108,9 @@ void Log::Write(LogLevel level, std::string_view text) {
 void Log::Info(std::string_view text) {
     Write(LogLevel::Info, text);
 }
+void Log::Notice(std::string_view text) {
+    Write(LogLevel::Notice, text);
+}
 void Log::Warning(std::string_view text) {
     Write(LogLevel::Warning, text);
 }
@@ -114,6 +121,11 @@ void Log::Error(std::string_view text) {
 void Log::SetStderr(bool on) {
     std::lock_guard lock(State().mutex);
     State().toStderr = on;
+}
+
+void Log::SetStderrLevel(LogLevel least) {
+    std::lock_guard lock(State().mutex);
+    State().stderrLeast = least;
 }
 
 bool Log::OpenFile(const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Debug log: free-text lines with a level. Colour mark-up such as "<color=red>" is kept
 // verbatim. Lines go to stderr, optionally a file, and a bounded in-memory history that
-// tests and the automation dump read.
+// tests and the automation dump read. Info is the detail (the app's own diagnostics); a
+// notice says what the app is doing, for the terminal when it shows no detail.
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -11,7 +12,7 @@
 
 namespace zv {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Info, Notice, Warning, Error };
 
 struct LogLine {
     LogLevel level;
@@ -21,12 +22,15 @@ struct LogLine {
 class Log {
   public:
     static void Info(std::string_view text);
+    static void Notice(std::string_view text);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
-    // Sinks. stderr is on by default; tests usually turn it off.
+    // Sinks. stderr is on by default; tests usually turn it off. It shows the lines of
+    // `least` and above (default: all); the file and the history always get every line.
     static void SetStderr(bool on);
+    static void SetStderrLevel(LogLevel least);
     static bool OpenFile(const std::string& path);
     // On a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), writes the signal and a backtrace
     // to stderr and the log file, then lets the signal end the process as it would have.

@@ -363,7 +363,7 @@ void RunDownload(std::shared_ptr<Download::Shared> sharedPtr, std::string url, s
     }
 
     if (out.error == DownloadError::None) {
-        Log::Info("download done: " + url + " -> " + path);
+        Log::Notice("download done: " + url + " -> " + path);
     } else if (out.error != DownloadError::Cancelled) {
         Log::Warning("download failed: " + url + ": " + out.text);
     }

@@ -337,6 +337,7 @@ void SceneManager::Activate(std::unique_ptr<Scene> scene) {
         retired_.push_back(std::move(active_));
     }
     active_ = std::move(scene);
+    Log::Notice("scene " + active_->Name());
     engine_.SetSceneLive(*active_, true);
     for (auto* s : std::vector<System*>(engine_.Systems())) s->SceneActivated(*active_);
     const auto handlers = handlers_;
