@@ -21,6 +21,7 @@
 #include "platform/text/ArabicShaper.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "shell/Loader.h"
 #include "shell/LocalizationManager.h"
 
 namespace fs = std::filesystem;
@@ -159,17 +160,31 @@ TEST_F(StartupTest, ProgressBarMovesOnlyPastFivePercent) {
     Run();
     engine_->Scenes().SetNodesPerFrame(2);
     auto* fill = Find("Canvas/panelLoading/progressBar/fill")->GetComponent<zv::Image>();
-    ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\n"), 0);
-    std::vector<float> seen;
-    while (Scene() != "Home" && seen.size() < 2000) {
+    ASSERT_EQ(Script("tap Canvas/Panel_ARInfo/btnAR\ntap Canvas/panelLanguage/btnStart\n"), 0);
+    // Each frame of the home scene's load: the progress the frame began with, and the bar.
+    std::vector<std::pair<float, float>> frames;
+    float untouched = -1;
+    for (int i = 0; i < 5000 && Scene() == "Startup"; ++i) {
+        auto* loader = zivrel::Loader::Instance;
+        const float progress = loader && loader->async ? loader->async->Progress() : -1;
+        if (progress >= 0 && untouched < 0) untouched = fill->GetFillAmount();
         engine_->RunFrame();
-        if (engine_->ActiveScene()->Name() == "Startup") seen.push_back(fill->GetFillAmount());
+        if (progress >= 0 && Scene() == "Startup")
+            frames.emplace_back(progress, fill->GetFillAmount());
     }
     ASSERT_EQ(Scene(), "Home");
-    // The bar holds the download's progress, then the load's once past 5 %, never between.
-    bool sawLoad = false;
-    for (float f : seen) sawLoad = sawLoad || (f > 0.05f && f < 0.95f);
-    EXPECT_TRUE(sawLoad);
+    // Up to 5 % the bar keeps what it showed (the finished download); past it, the load.
+    int low = 0, high = 0, wrong = 0;
+    for (auto [progress, shown] : frames) {
+        const bool past = progress > 0.05f;
+        (past ? high : low) += 1;
+        if (shown != (past ? progress : untouched)) {
+            if (wrong++ == 0) ADD_FAILURE() << "the bar shows " << shown << " at " << progress;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(low, 0);
+    EXPECT_GT(high, 0);
 }
 
 TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood) {
