@@ -64,7 +64,12 @@ zv::DownloadOptions& AssetDownloader::PackDownloadOptions() {
 }
 
 void AssetDownloader::OnCreate() {
-    if (Instance) return;  // a later copy (start-up scene loaded again) neither registers nor stays
+    if (Instance) {
+        // A later copy (start-up scene loaded again) neither registers nor stays; the installer
+        // in use now reports into this scene, the old one being gone.
+        Instance->BindScene(*this);
+        return;
+    }
     Instance = this;
     registered_ = true;
     zv::KeepAcrossLoads(GetNode());
@@ -94,6 +99,12 @@ void AssetDownloader::OnDestroy() {
     if (registered_ && Instance == this) Instance = nullptr;
 }
 
+void AssetDownloader::BindScene(const AssetDownloader& copy) {
+    _Music = copy._Music;
+    spawnPos = copy.spawnPos;
+    imgProgress = copy.imgProgress;
+}
+
 void AssetDownloader::Update() {
     if (uwr)
         if (auto* img = imgProgress.Get()) img->SetFillAmount(uwr->Progress());
@@ -102,6 +113,18 @@ void AssetDownloader::Update() {
 void AssetDownloader::Load(std::string code) {
     // Clips of catalogues destroyed by an earlier switch are freed as soon as nothing holds
     // them, so there is nothing further to unload here.
+    if (Installing()) {
+        // Two attempts at once would fetch into the same file and install twice; the later
+        // one would swap out the catalogue the first had just made.
+        if (code == installing_) {
+            zv::Log::Info("the " + code + " pack is being installed already");
+            return;
+        }
+        zv::Log::Info("the " + installing_ + " pack gives way to " + code);
+        StopAllSequences();
+        if (uwr) uwr->Cancel();
+    }
+    installing_ = code;
     setURL(code);
     StartSequence("AssetBundleManager", AssetBundleManager(code));
 }

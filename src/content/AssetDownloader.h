@@ -75,13 +75,19 @@ class AssetDownloader : public zv::Component {
     void RestartDownload(std::string code);
     zv::Sequence AssetBundleManager(std::string code);
 
+    // A pack is being fetched or installed.
+    bool Installing() const { return IsSequenceRunning("AssetBundleManager"); }
+
   private:
     // Logs why an attempt of this kind failed, unless that was the reason last time too.
     void LogReasonOnce(const std::string& kind, const std::string& reason);
     void RemoveStalePartFiles();
+    // The start-up scene was loaded again: its copy's references point into the new scene.
+    void BindScene(const AssetDownloader& copy);
 
     bool registered_ = false;
     std::map<std::string, std::string> lastReason_;
+    std::string installing_;  // the language of the running sequence
 };
 
 }  // namespace zivrel

@@ -1,4 +1,5 @@
 // The real start-up scene, headless: first run, later runs, offline, faults of the pack server.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/core/Prefs.h"
 #include "platform/net/Reachability.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/sound/SoundEngine.h"
 #include "platform/text/ArabicShaper.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -276,6 +278,65 @@ TEST_F(StartupTest, PartFilesLeftByAnEarlierRunAreRemovedAtStart) {
     EXPECT_FALSE(fs::exists(folder / "ru_audio.0.part"));
     EXPECT_TRUE(fs::exists(folder / "notes.part"));
     EXPECT_TRUE(zv::Log::Contains("removed a stale "));
+}
+
+// "Try again" on the error panel reloads the start-up scene while the installer goes on trying:
+// the attempt under way reports into the new scene, its bar and its music.
+TEST_F(StartupTest, TryAgainLetsTheRetryingAttemptGoOnInTheNewScene) {
+    zv::test::TestHttpServer server;
+    server.ServeFolder(fs::path(BuiltPack("en")).parent_path());
+    server.SetFault("/en_audio.0", zv::test::FaultSpec::NotFound());
+    ASSERT_TRUE(server.Start());
+    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    Run();
+    ASSERT_EQ(Script("tap Canvas/Panel_ARInfo/btnAR\ntap Canvas/panelLanguage/btnStart\n"
+                     "wait-until active Canvas/Panel_Error 10\n"),
+              0);
+    // The server mends; the attempt after that takes a while.
+    server.SetFault("/en_audio.0", zv::test::FaultSpec::Throttle(500000));
+    const int hits = server.Hits("/en_audio.0");
+    ASSERT_TRUE(engine_->RunUntil([&] { return server.Hits("/en_audio.0") > hits; }, 10));
+    ASSERT_EQ(Script("tap Canvas/Panel_Error/btnRestart\nwait 0.1\n"
+                     "tap Canvas/Panel_ARInfo/btnAR\ntap Canvas/panelLanguage/btnStart\n"),
+              0);
+    auto* fill = Find("Canvas/panelLoading/progressBar/fill")->GetComponent<zv::Image>();
+    bool barMoved = false, errorAgain = false;
+    const double until = engine_->Time() + 60;
+    while (Scene() == "Startup" && engine_->Time() < until) {
+        const bool downloading = !zv::Log::Contains("File successfully downloaded");
+        const float f = fill->GetFillAmount();
+        barMoved = barMoved || (downloading && f > 0.0f && f < 1.0f);
+        errorAgain = errorAgain || Active("Canvas/Panel_Error");
+        engine_->RunFrame();
+    }
+    ASSERT_EQ(Scene(), "Home");
+    EXPECT_TRUE(barMoved) << "the download bar stayed still";
+    EXPECT_FALSE(errorAgain);
+    EXPECT_EQ(server.Hits("/en_audio.0"), hits + 1);  // one attempt went on, none was added
+    EXPECT_EQ(Catalogues(), 1u);
+
+    // The settings slider still sets the music's volume: what is heard gets quieter.
+    std::vector<float> heard;
+    zv::SoundEngine::Instance()->Output()->SetCapture([&](const float* stereo, int frames) {
+        heard.insert(heard.end(), stereo, stereo + 2 * frames);
+    });
+    // Over one whole turn of the looping music, so that the tune itself does not count.
+    auto* music = zv::Audio::FindItem("BackgroundMusic");
+    ASSERT_NE(music, nullptr);
+    const double loop = music->Variants()[0].Length();
+    auto loudness = [&] {
+        heard.clear();
+        engine_->RunFor(loop);
+        double sum = 0;
+        for (float v : heard) sum += static_cast<double>(v) * v;
+        return heard.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(heard.size()));
+    };
+    ASSERT_EQ(Script("wait 0.5\ntap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
+    const double full = loudness();
+    ASSERT_GT(full, 0.01) << "no music heard";
+    ASSERT_EQ(Script("slide Canvas/Panel_Settings/VolumeSlider 0.2\n"), 0);
+    EXPECT_NEAR(loudness() / full, 0.2, 0.05);
+    zv::SoundEngine::Instance()->Output()->SetCapture(nullptr);
 }
 
 TEST_F(StartupTest, RefusedConnectionShowsTheErrorAndNothingIsInstalled) {
