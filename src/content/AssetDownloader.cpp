@@ -228,6 +228,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
         InstallerHome* home = InstallerHome::current;
         if (home) {
             home->HideDialogBox();
+            home->SetLastChangeLanguage(code);
             home->destroyOldAudioController();
             home->HideAssetDownloadBar();
             if (home->SettingsIsCurrent()) {

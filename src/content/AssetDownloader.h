@@ -36,6 +36,8 @@ class InstallerHome {
     virtual bool SettingsIsCurrent() const = 0;
     virtual void OpenHomePanel() = 0;
     virtual void SetDisableBack(bool on) = 0;
+    // The language the swap below stores: the one whose pack was installed.
+    virtual void SetLastChangeLanguage(const std::string& code) = 0;
     virtual void destroyOldAudioController() = 0;
     static InstallerHome* current;
 };

@@ -93,6 +93,13 @@ void GUIManager::Start() {
 }
 
 void GUIManager::Update() {
+    // One language at a time: while a pack is on its way the dropdown cannot be used (a second
+    // choice then stored an empty language behind the wrong catalogue).
+    if (auto* d = _DropDown.Get()) {
+        const bool busy = AssetDownloader::Instance && AssetDownloader::Instance->Installing();
+        if (busy) d->Close();
+        d->interactable = !busy;
+    }
     if (zv::Input::BackPressed()) {
         zv::Log::Info(std::string("Value ") + zv::BoolText(disableBack));
         if (disableBack) {

@@ -98,6 +98,7 @@ class GUIManager : public zv::Component, public InstallerHome {
     bool SettingsIsCurrent() const override { return _currentScreen == ScreenName::Panel_Settings; }
     void OpenHomePanel() override { ScreenController(ScreenName::Panel_Home, 1); }
     void SetDisableBack(bool on) override { disableBack = on; }
+    void SetLastChangeLanguage(const std::string& code) override { lastChangeLanguage = code; }
     void destroyOldAudioController() override;
 
     static std::string& ConnectionTestOverride();  // --connection-test-url

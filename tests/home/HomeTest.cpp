@@ -116,12 +116,36 @@ class HomeTest : public ::testing::Test {
         return out;
     }
     static constexpr const char* kSubtitle = "SubtitleCanvas/SubtitleBox";
+    // A loopback server with the packs built with the app, the pack of code served with a
+    // fault, which the next downloads come from.
+    zv::test::TestHttpServer& UsePackServer(const std::string& code, zv::test::FaultSpec fault) {
+        server_ = std::make_unique<zv::test::TestHttpServer>();
+        server_->ServeFolder(fs::path(*zv::Paths::FindAsset("packs/en_audio.0")).parent_path());
+        server_->SetFault("/" + code + "_audio.0", fault);
+        EXPECT_TRUE(server_->Start());
+        zivrel::AssetDownloader::PackServerOverride() = server_->BaseUrl();
+        return *server_;
+    }
+    // A language switch has ended: the menu titled in that language, its catalogue alone.
+    void ExpectSwitchedTo(const std::string& code, const std::string& title) {
+        auto settled = [&] {
+            return GUIManager::Instance && zv::Prefs::GetString("CurrentLanguage", "") == code &&
+                   TextOf("Canvas/Panel_Home/Title") == title;
+        };
+        EXPECT_TRUE(engine_->RunUntil(settled, 30))
+            << "\"" << zv::Prefs::GetString("CurrentLanguage", "") << "\"";
+        std::string name;
+        EXPECT_EQ(Catalogues(&name), 1u);
+        EXPECT_EQ(name.rfind(code, 0), 0u) << name;
+        EXPECT_EQ(GUIManager::_CurrentLanguage(), code);
+    }
 
     std::unique_ptr<TestFolders> folders_;
     fs::path dir_;
     std::unique_ptr<zv::Engine> engine_;
     std::unique_ptr<zv::AppServices> services_;
     GUIManager* gui = nullptr;
+    std::unique_ptr<zv::test::TestHttpServer> server_;
 };
 
 TEST_F(HomeTest, BackKeyTableAndItsLogLines) {
@@ -328,12 +352,8 @@ TEST_F(HomeTest, SettingsVolumeToggleAndLanguageQuestions) {
 }
 
 TEST_F(HomeTest, LanguageSwitchDownloadsInstallsAndRebuildsHome) {
-    zv::test::TestHttpServer server;
-    server.ServeFolder(fs::path(*zv::Paths::FindAsset("packs/ru_audio.0")).parent_path());
-    server.SetFault("/ru_audio.0", zv::test::FaultSpec::Throttle(400000));  // takes a while
-    ASSERT_TRUE(server.Start());
     ReachHome();
-    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    UsePackServer("ru", zv::test::FaultSpec::Throttle(400000));
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
                      "select Canvas/Panel_Settings/LanguageDropdown 5\n"
                      "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
@@ -344,15 +364,7 @@ TEST_F(HomeTest, LanguageSwitchDownloadsInstallsAndRebuildsHome) {
     EXPECT_TRUE(zv::Log::Contains("Block"));
     ASSERT_EQ(Script("wait-until active Canvas/Panel_Home 30\n"), 0);
     // Rebuilt in Russian: a new home controller, the new labels, one catalogue.
-    auto settle = [&] {
-        return GUIManager::Instance && zv::Prefs::GetString("CurrentLanguage", "") == "RU" &&
-               TextOf("Canvas/Panel_Home/Title") == "Привет!";
-    };
-    EXPECT_TRUE(engine_->RunUntil(settle, 30));
-    std::string name;
-    EXPECT_EQ(Catalogues(&name), 1u);
-    EXPECT_EQ(name.rfind("RU", 0), 0u);
-    EXPECT_EQ(GUIManager::_CurrentLanguage(), "RU");
+    ExpectSwitchedTo("RU", "Привет!");
     EXPECT_FALSE(GUIManager::Instance->disableBack);
 }
 
@@ -365,11 +377,7 @@ TEST_F(HomeTest, ConnectionTestFollowsThePackSource) {
                      "select Canvas/Panel_Settings/LanguageDropdown 2\n"
                      "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
               0);
-    auto french = [&] {
-        return GUIManager::Instance && zv::Prefs::GetString("CurrentLanguage", "") == "FR" &&
-               TextOf("Canvas/Panel_Home/Title") == "Bonjour !";
-    };
-    EXPECT_TRUE(engine_->RunUntil(french, 30));
+    ExpectSwitchedTo("FR", "Bonjour !");
     EXPECT_FALSE(zv::Log::Contains("No Intrnet"));
     zv::SetForceOffline(false);
 
@@ -392,10 +400,7 @@ TEST_F(HomeTest, ConnectionTestFollowsThePackSource) {
     EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "FR");
 
     // A pack server that answers: the test asks it, then the pack comes from it.
-    zv::test::TestHttpServer server;
-    server.ServeFolder(fs::path(*zv::Paths::FindAsset("packs/sp_audio.0")).parent_path());
-    ASSERT_TRUE(server.Start());
-    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    zv::test::TestHttpServer& server = UsePackServer("sp", {});
     ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 3\n"
                      "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
               0);
@@ -404,13 +409,43 @@ TEST_F(HomeTest, ConnectionTestFollowsThePackSource) {
     EXPECT_GE(server.Hits("/sp_audio.0"), 2);  // the test, then the download
 }
 
-TEST_F(HomeTest, LeavingSettingsBeforeTheInstallEndsOpensHomeAndKeepsTheTable) {
-    zv::test::TestHttpServer server;
-    server.ServeFolder(fs::path(*zv::Paths::FindAsset("packs/fr_audio.0")).parent_path());
-    server.SetFault("/fr_audio.0", zv::test::FaultSpec::Throttle(300000));
-    ASSERT_TRUE(server.Start());
+TEST_F(HomeTest, TheLanguageCannotBeChosenAgainWhileAPackIsOnItsWay) {
     ReachHome();
-    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    UsePackServer("fr", zv::test::FaultSpec::Throttle(300000));
+    const std::string dropdown = "Canvas/Panel_Settings/LanguageDropdown";
+    // How the dropdown is drawn, and whether a tap on it opens its list.
+    auto drawn = [&] {
+        for (const auto& q : zv::UiSystem::Current()->DrawList())
+            if (q.source == engine_->FindPath(dropdown)) return q.color;
+        return glm::vec4(0.0f);
+    };
+    auto opensOnTap = [&] {
+        EXPECT_EQ(Script("tap " + dropdown + "\n"), 0);
+        const bool open = zv::UiSystem::Current()->OpenDropdown() != nullptr;
+        zv::UiSystem::Current()->SetOpenDropdown(nullptr);
+        return open;
+    };
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
+    const glm::vec4 usable = drawn();
+    ASSERT_EQ(Script("select " + dropdown +
+                     " 2\ntap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                     "wait-until active Canvas/Panel_Settings/AssetDownloadBar 5\n"),
+              0);
+    EXPECT_FALSE(opensOnTap());
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/dialogBox"));
+    EXPECT_LT(drawn().a, usable.a) << "the dropdown looks as usable as before";
+
+    // The one switch completes whole: French labels, the French catalogue alone, and the
+    // dropdown usable again.
+    ExpectSwitchedTo("FR", "Bonjour !");
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
+    EXPECT_TRUE(opensOnTap());
+    EXPECT_EQ(drawn(), usable);
+}
+
+TEST_F(HomeTest, LeavingSettingsBeforeTheInstallEndsOpensHomeAndKeepsTheTable) {
+    ReachHome();
+    UsePackServer("fr", zv::test::FaultSpec::Throttle(300000));
     ASSERT_EQ(Script("call GUIManager.BtnAction btnSetting\n"
                      "select Canvas/Panel_Settings/LanguageDropdown 2\n"
                      "call GUIManager.isDownloadingStart true\n"

@@ -27,6 +27,7 @@ class Dropdown : public Component {
     glm::vec4 itemColor{1.0f, 1.0f, 1.0f, 0.0f};
     glm::vec4 selectedItemColor{0.8f, 0.87f, 1.0f, 1.0f};
     glm::vec4 itemTextColor{0.2f, 0.2f, 0.2f, 1.0f};
+    glm::vec4 disabledColor{0.78f, 0.78f, 0.78f, 0.5f};  // tints its image while not interactable
 
     // Raises onValueChanged when the index changes (not when set to the current one).
     void SetValue(int index);

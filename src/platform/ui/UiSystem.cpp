@@ -328,6 +328,8 @@ void UiSystem::EmitImages(Node& node, const Parts& parts, const State& s) {
     const Rect2 screen = s.ToScreen(s.rect);
     glm::vec4 tint(1.0f);
     if (Button* b = parts.button; b && b->Enabled()) tint = b->Tint();
+    if (Dropdown* d = parts.dropdown; d && d->Enabled() && !d->interactable)
+        tint = d->disabledColor;
     bool covers = parts.IsControl();
 
     if (Image* img = parts.image; img && img->Enabled()) {
