@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "content/Subtitles.h"
 #include "platform/archive/SoundPack.h"
@@ -24,6 +25,13 @@ namespace zivrel {
 
 AssetDownloader* AssetDownloader::Instance = nullptr;
 InstallerHome* InstallerHome::current = nullptr;
+
+namespace {
+bool InHome() {
+    auto* s = zv::Engine::Get().ActiveScene();
+    return s && s->Name() == "Home";
+}
+}  // namespace
 
 std::string& AssetDownloader::PackServerOverride() {
     static std::string server = [] {
@@ -125,6 +133,7 @@ void AssetDownloader::Load(std::string code) {
         if (uwr) uwr->Cancel();
     }
     installing_ = code;
+    switchFromHome_ = InHome();
     setURL(code);
     StartSequence("AssetBundleManager", AssetBundleManager(code));
 }
@@ -147,13 +156,6 @@ void AssetDownloader::RestartDownload(std::string code) {
     StopAllSequences();
     StartSequence("AssetBundleManager", AssetBundleManager(code));
 }
-
-namespace {
-bool InHome() {
-    auto* s = zv::Engine::Get().ActiveScene();
-    return s && s->Name() == "Home";
-}
-}  // namespace
 
 zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
     const std::string path = languages::PackPath(code);
@@ -227,10 +229,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
     if (InHome()) {
         InstallerHome* home = InstallerHome::current;
         if (home) {
-            home->HideDialogBox();
-            home->SetLastChangeLanguage(code);
-            home->destroyOldAudioController();
-            home->HideAssetDownloadBar();
+            SwapCatalogues(*home, code);
             if (home->SettingsIsCurrent()) {
                 auto* loc = LocalizationManager::instance;
                 if (loc) {
@@ -248,10 +247,30 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
                 home->SetDisableBack(false);
             }
         }
+    } else if (switchFromHome_) {
+        // A switch made in settings whose pack came while an activity is open: it is no
+        // start-up, and it is completed once the menu is back.
+        pendingSwitch_ = code;
     } else {
         zv::Prefs::SetInt("isLanguage", 1);
         if (Loader::Instance) Loader::Instance->StartSequence("LoadScene");
     }
+}
+
+void AssetDownloader::SwapCatalogues(InstallerHome& home, const std::string& code) {
+    home.HideDialogBox();
+    home.SetLastChangeLanguage(code);
+    home.destroyOldAudioController();
+    home.HideAssetDownloadBar();
+}
+
+void AssetDownloader::HomeIsBack(InstallerHome& home) {
+    if (pendingSwitch_.empty()) return;
+    const std::string code = std::exchange(pendingSwitch_, std::string());
+    SwapCatalogues(home, code);
+    // The menu is being built: in the new language, as a switch finished in settings is.
+    LocalizationManager::LoadTable();
+    home.SetDisableBack(false);
 }
 
 ZV_RECORD(URLS, ZV_FIELD(code) ZV_FIELD(uri))

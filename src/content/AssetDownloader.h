@@ -79,6 +79,9 @@ class AssetDownloader : public zv::Component {
 
     // A pack is being fetched or installed.
     bool Installing() const { return IsSequenceRunning("AssetBundleManager"); }
+    // A home controller has been created: a switch whose pack was installed while an activity
+    // scene was open is completed now.
+    void HomeIsBack(InstallerHome& home);
 
   private:
     // Logs why an attempt of this kind failed, unless that was the reason last time too.
@@ -86,10 +89,13 @@ class AssetDownloader : public zv::Component {
     void RemoveStalePartFiles();
     // The start-up scene was loaded again: its copy's references point into the new scene.
     void BindScene(const AssetDownloader& copy);
+    void SwapCatalogues(InstallerHome& home, const std::string& code);
 
     bool registered_ = false;
     std::map<std::string, std::string> lastReason_;
-    std::string installing_;  // the language of the running sequence
+    std::string installing_;       // the language of the running sequence
+    bool switchFromHome_ = false;  // it was started by the settings panel
+    std::string pendingSwitch_;    // installed outside Home, to be completed there
 };
 
 }  // namespace zivrel

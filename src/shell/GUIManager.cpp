@@ -77,6 +77,7 @@ void GUIManager::OnCreate() {
     InstallerHome::current = this;
     for (auto& r : objScreens)
         if (auto* n = r.Get()) dicScreens[n->name] = n;
+    if (auto* dl = AssetDownloader::Instance) dl->HomeIsBack(*this);
     _CurrentLanguage() = zv::Prefs::GetString("CurrentLanguage", "EN");
     SetDropDown();
     zv::Audio::PlayMusic("BackgroundMusic");
@@ -88,7 +89,12 @@ void GUIManager::OnDestroy() {
 }
 
 void GUIManager::Start() {
-    if (auto* dl = AssetDownloader::Instance) dl->imgProgress = imgProgressAssetsBundle;
+    if (auto* dl = AssetDownloader::Instance) {
+        dl->imgProgress = imgProgressAssetsBundle;
+        // A switch still on its way from before an activity: its bar shows again.
+        if (dl->Installing())
+            if (auto* bar = AssetDownloadBar.Get()) bar->SetActive(true);
+    }
     SetSlider(zv::Prefs::GetFloat("Volume", 1.0f));
 }
 

@@ -49,19 +49,6 @@ void Loader::Update() {
         if (auto* img = imgProgress.Get()) img->SetFillAmount(async->Progress());
 }
 
-namespace {
-// The table error ends the step that called for it; the app goes on.
-bool LoadTable() {
-    try {
-        if (LocalizationManager::instance) LocalizationManager::instance->setLocalization();
-        return true;
-    } catch (const LocalizationError& e) {
-        zv::Log::Error(e.what());
-        return false;
-    }
-}
-}  // namespace
-
 void Loader::BtnAR() {
     // A stored code that is none of the six (a damaged or hand-edited file) has no table, so
     // every start would stop here and lock the user out: the language is chosen again.
@@ -71,7 +58,8 @@ void Loader::BtnAR() {
         zv::Log::Error("the stored language \"" + stored + "\" is unknown; choosing it again");
         zv::Prefs::SetString("CurrentLanguage", "EN");
     }
-    if (!LoadTable()) return;
+    // The table error ends the step that called for it; the app goes on.
+    if (!LocalizationManager::LoadTable()) return;
     if (auto* d = languageDropdown.Get()) d->SetOptionText(4, languages::ShapedArabicCaption());
     if (auto* p = panelLanguage.Get()) p->SetActive(false);
     if (!unknown && zv::Prefs::GetInt("isLanguage", 0) != 0) {
@@ -85,7 +73,7 @@ void Loader::BtnAR() {
 void Loader::OnValueChange(int index) {
     zv::Log::Info("On  Value Chnage :" + std::to_string(index));
     if (auto code = languages::CodeOf(index)) zv::Prefs::SetString("CurrentLanguage", *code);
-    LoadTable();
+    LocalizationManager::LoadTable();
 }
 
 void Loader::chnageTextDynamic() {

@@ -75,6 +75,16 @@ void LocalizationManager::UnsubscribeLanguageChanged(int id) {
     languageChanged.RemoveListener(id);
 }
 
+bool LocalizationManager::LoadTable() {
+    try {
+        if (instance) instance->setLocalization();
+        return true;
+    } catch (const LocalizationError& e) {
+        zv::Log::Error(e.what());
+        return false;
+    }
+}
+
 ZV_REGISTER(LocalizationManager, ZV_FIELD(missingTextString) ZV_OP(setLocalization))
 
 }  // namespace zivrel

@@ -43,6 +43,10 @@ class LocalizationManager : public zv::Component {
 
     int SubscribeLanguageChanged(std::function<void()> handler);
     void UnsubscribeLanguageChanged(int id);
+
+    // setLocalization on the live service for a step that goes on without the table: a
+    // missing table is logged. False then.
+    static bool LoadTable();
 };
 
 }  // namespace zivrel

@@ -130,7 +130,7 @@ class HomeTest : public ::testing::Test {
     void ExpectSwitchedTo(const std::string& code, const std::string& title) {
         auto settled = [&] {
             return GUIManager::Instance && zv::Prefs::GetString("CurrentLanguage", "") == code &&
-                   TextOf("Canvas/Panel_Home/Title") == title;
+                   TextOf("Canvas/Panel_Home/Title") == title && Catalogues() == 1;
         };
         EXPECT_TRUE(engine_->RunUntil(settled, 30))
             << "\"" << zv::Prefs::GetString("CurrentLanguage", "") << "\"";
@@ -441,6 +441,52 @@ TEST_F(HomeTest, TheLanguageCannotBeChosenAgainWhileAPackIsOnItsWay) {
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
     EXPECT_TRUE(opensOnTap());
     EXPECT_EQ(drawn(), usable);
+}
+
+// A switch confirmed in settings, then the child goes to play: the switch goes on through the
+// activity. A pack that comes during it is installed once the menu is back, which is then built
+// in the new language; one still on its way shows in settings and completes there.
+TEST_F(HomeTest, ASwitchGoesOnThroughAnActivity) {
+    struct Case {
+        const char* name;
+        double stallSeconds;
+        bool packComesDuringTheActivity;
+    };
+    for (const Case c : {Case{"during", 4.0, true}, Case{"after", 6.0, false}}) {
+        SCOPED_TRACE(c.name);
+        engine_.reset();
+        services_.reset();
+        folders_ = std::make_unique<TestFolders>("home");
+        dir_ = folders_->Dir();
+        zivrel::AssetDownloader::PackServerOverride().clear();
+        ReachHome();
+        UsePackServer("sp", zv::test::FaultSpec::StallAfter(200000, c.stallSeconds));
+        ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
+                         "select Canvas/Panel_Settings/LanguageDropdown 3\n"
+                         "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                         "wait-until active Canvas/Panel_Settings/AssetDownloadBar 5\n"
+                         "tap Canvas/Panel_Settings/btnBack\nwait 0.5\n"
+                         "tap Canvas/Panel_Home/btnNumber\nwait 0.5\n"
+                         "tap Canvas/Panel_NumberInfo/btnStart\nwait-until scene Numbers 10\n"),
+                  0);
+        const fs::path pack = dir_ / "data" / "SoundAssets" / "sp_audio.0";
+        if (c.packComesDuringTheActivity) {
+            ASSERT_TRUE(engine_->RunUntil([&] { return fs::exists(pack); }, 30));
+            engine_->RunFor(1.0);
+            EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), "EN");  // the activity's own
+        }
+        ASSERT_EQ(Script("tap Canvas/panelButtons/btnBack\nwait-until scene Home 10\n"), 0);
+        if (!c.packComesDuringTheActivity) {
+            // Still on its way: settings shows it, and waits for it.
+            ASSERT_FALSE(fs::exists(pack)) << "the pack came too early for this case";
+            ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
+            EXPECT_TRUE(Active("Canvas/Panel_Settings/AssetDownloadBar"));
+        }
+        ExpectSwitchedTo("SP", "¡Hola!");
+        EXPECT_FALSE(GUIManager::Instance->disableBack);
+        EXPECT_FALSE(Active("Canvas/Panel_Settings/AssetDownloadBar"));
+        EXPECT_EQ(TextOf("Canvas/Panel_Settings/LanguageDropdown/Caption"), "Español");
+    }
 }
 
 TEST_F(HomeTest, LeavingSettingsBeforeTheInstallEndsOpensHomeAndKeepsTheTable) {
