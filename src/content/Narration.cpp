@@ -24,4 +24,9 @@ void PlayMusicAfterNarration() {
         zv::Audio::PlayMusic("BackgroundMusic");
 }
 
+void StopSceneAudio() {
+    zv::Audio::StopAll();
+    if (SubTitleManager::Instance) SubTitleManager::Instance->StopSubTitle();
+}
+
 }  // namespace zivrel

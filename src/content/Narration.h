@@ -16,5 +16,8 @@ void PauseMusicBehindNarration();
 // A scene's music: at once, or behind the narration already speaking when the scene's
 // music is due.
 void PlayMusicAfterNarration();
+// Leaving a scene: every sound it started ends, and so does the subtitle of its narration
+// (the subtitle box outlives the scene). The next scene plays its own music.
+void StopSceneAudio();
 
 }  // namespace zivrel

@@ -84,6 +84,14 @@ class HomeTest : public ::testing::Test {
         return captions;
     }
     int Script(const std::string& s) { return zv::Automation::RunText(s); }
+    // The settings' subtitle switch, pressed as a person does, from the home menu and back.
+    void TurnSubtitlesOn() {
+        ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
+                         "tap Canvas/Panel_Settings/SubtitleToggle\nwait 0.5\n"
+                         "tap Canvas/Panel_Settings/btnBack\nwait 0.5\n"),
+                  0);
+        ASSERT_EQ(zv::Prefs::GetInt("IsSubtitleOn", 0), 1);
+    }
     bool Active(const std::string& path) {
         zv::Node* n = engine_->FindPath(path);
         return n && n->ActiveInHierarchy();
@@ -178,11 +186,8 @@ TEST_F(HomeTest, BackKeyTableAndItsLogLines) {
 // comes back after the narration.
 TEST_F(HomeTest, HebrewNumberInfoNarratesWithSubtitlesAndTheMusicComesBack) {
     ReachHome(1);
-    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
-                     "tap Canvas/Panel_Settings/SubtitleToggle\nwait 0.5\n"
-                     "tap Canvas/Panel_Settings/btnBack\nwait 0.5\n"
-                     "tap Canvas/Panel_Home/btnNumber\n"),
-              0);
+    TurnSubtitlesOn();
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnNumber\n"), 0);
     EXPECT_TRUE(Active("Canvas/Panel_NumberInfo"));
     EXPECT_TRUE(IsPlaying("NumberInfo-HB"));
     EXPECT_FALSE(IsPlaying("BackgroundMusic"));
@@ -241,6 +246,7 @@ TEST_F(HomeTest, TheIntroductionEndsAtStartAndTheCountPlaysAlone) {
 // before the scene's music is due; and Back does not bring a second music to Home.
 TEST_F(HomeTest, ExerciseMusicWaitsForTheNarrationAndHomeHasOneMusic) {
     ReachHome();
+    TurnSubtitlesOn();
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnAccount\nwait 0.5\n"
                      "tap Canvas/Panel_AccountInfo/btnStart\nwait-until scene Account 10\n"
                      "tap Canvas/panelButtons/btnStart\n"),
@@ -277,8 +283,20 @@ TEST_F(HomeTest, ExerciseMusicWaitsForTheNarrationAndHomeHasOneMusic) {
     engine_->RunFrame();
     EXPECT_EQ(Playing(), std::vector<std::string>{"BackgroundMusic"});
 
-    ASSERT_EQ(Script("tap Canvas/panelButtons/btnBack\nwait-until scene Home 10\nwait 1\n"), 0);
-    EXPECT_EQ(Playing(), std::vector<std::string>{"BackgroundMusic"});
+    // Back while a voice and its subtitle run: Home has its one music and no line on screen,
+    // and the music queued behind that voice does not come as a second one.
+    ASSERT_EQ(Script("card " + std::to_string(a) + " lost\ncard " + std::to_string(a) +
+                     " found\nwait 0.2\n"),
+              0);
+    ASSERT_TRUE(IsPlaying("WrongAnswer-EN"));
+    ASSERT_FALSE(TextOf(kSubtitle).empty());
+    ASSERT_EQ(Script("tap Canvas/panelButtons/btnBack\nwait-until scene Home 10\n"), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Playing(), std::vector<std::string>{"BackgroundMusic"})
+            << "at " << engine_->Time();
+        EXPECT_EQ(TextOf(kSubtitle), "");
+        engine_->RunFor(1.0);
+    }
 }
 
 TEST_F(HomeTest, PuzzleInfoStopsTheMusicAndLeavingBringsItBack) {
@@ -588,10 +606,7 @@ class SubtitleLayoutTest : public HomeTest, public ::testing::WithParamInterface
 
 TEST_P(SubtitleLayoutTest, EveryLineLiesInsideTheScreen) {
     ReachHome(GetParam());
-    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
-                     "tap Canvas/Panel_Settings/SubtitleToggle\nwait 0.5\n"
-                     "tap Canvas/Panel_Settings/btnBack\nwait 0.5\n"),
-              0);
+    TurnSubtitlesOn();
     const std::string code = GUIManager::_CurrentLanguage();
     auto* subtitles = zivrel::SubTitleManager::Instance;
     std::string longest;

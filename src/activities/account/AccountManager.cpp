@@ -33,7 +33,7 @@ void AccountManager::OnCreate() {
 
 void AccountManager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
-    zv::Audio::StopAll();  // leaving the scene ends its voices; Home plays its own music
+    StopSceneAudio();
 }
 
 void AccountManager::Start() {

@@ -320,7 +320,7 @@ void WN_Manager::OnCreate() {
 
 void WN_Manager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
-    zv::Audio::StopAll();  // leaving the scene ends its voices; Home plays its own music
+    StopSceneAudio();
 }
 
 void WN_Manager::Start() {

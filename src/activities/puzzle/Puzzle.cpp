@@ -35,7 +35,7 @@ void PuzzleManager::OnCreate() {
 }
 void PuzzleManager::OnDestroy() {
     if (Instance == this) Instance = nullptr;
-    zv::Audio::StopAll();  // leaving the scene ends its voices; Home plays its own music
+    StopSceneAudio();
 }
 void PuzzleManager::Start() {
     CallLater("PlayMusic", 1.0);
