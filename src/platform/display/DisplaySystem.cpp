@@ -46,6 +46,14 @@ Key InputKeyOf(WindowKey k) {
             return Key::Space;
         case WindowKey::Enter:
             return Key::Enter;
+        case WindowKey::PageUp:
+            return Key::PageUp;
+        case WindowKey::PageDown:
+            return Key::PageDown;
+        case WindowKey::Home:
+            return Key::Home;
+        case WindowKey::End:
+            return Key::End;
         default:
             return Key::None;
     }
@@ -116,6 +124,9 @@ void DisplaySystem::BeginFrame() {
             case WindowEventType::MouseUp:
                 if (e.button == MouseButton::Left)
                     Input::Push({InputEventType::PointerUp, flip(e.position)});
+                break;
+            case WindowEventType::MouseWheel:
+                Input::Push(InputEvent::Wheel(e.wheel));
                 break;
             case WindowEventType::TouchDown:
             case WindowEventType::TouchMove:

@@ -81,6 +81,7 @@ std::vector<InputEventType> Input::BeginFrame() {
     }
     s.pointer.delta = {0.0f, 0.0f};
     s.pointer.down = s.pointer.up = false;
+    s.pointer.wheel = {0.0f, 0.0f};
     s.transitions.clear();
     s.keyDown.reset();
     s.keyUp.reset();
@@ -143,6 +144,9 @@ std::vector<InputEventType> Input::BeginFrame() {
                     s.keyHeld.reset(Index(e.key));
                     s.keyUp.set(Index(e.key));
                 }
+                break;
+            case InputEventType::Wheel:
+                s.pointer.wheel += e.wheel;
                 break;
             case InputEventType::Quit:
                 s.quit = true;

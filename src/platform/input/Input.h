@@ -14,7 +14,7 @@
 // arrow keys and A/D, W/S.
 //
 // Backends send only the primary mouse button as PointerDown/PointerUp, and a cancelled touch
-// as TouchUp.
+// as TouchUp. The mouse wheel arrives as Wheel events, in notches (y away from the user).
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -32,6 +32,7 @@ enum class Key : std::uint8_t {
     Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
     Escape, Left, Right, Up, Down, Space, Enter,
     Back,  // the Android back key
+    PageUp, PageDown, Home, End,
     Count
 };
 // clang-format on
@@ -45,6 +46,7 @@ enum class InputEventType : std::uint8_t {
     TouchUp,
     KeyDown,
     KeyUp,
+    Wheel,
     AppPaused,
     AppResumed,
     Quit,
@@ -55,6 +57,7 @@ struct InputEvent {
     glm::vec2 position{0.0f};  // pointer and touch events, pixels, bottom-left origin
     int touchId = 0;           // touch events
     Key key = Key::None;       // key events
+    glm::vec2 wheel{0.0f};     // wheel events: notches, x to the right, y away from the user
 
     static InputEvent PointerMove(glm::vec2 p) { return {InputEventType::PointerMove, p}; }
     static InputEvent PointerDown(glm::vec2 p) { return {InputEventType::PointerDown, p}; }
@@ -64,6 +67,9 @@ struct InputEvent {
     static InputEvent TouchUp(int id, glm::vec2 p) { return {InputEventType::TouchUp, p, id}; }
     static InputEvent KeyDown(Key k) { return {InputEventType::KeyDown, {}, 0, k}; }
     static InputEvent KeyUp(Key k) { return {InputEventType::KeyUp, {}, 0, k}; }
+    static InputEvent Wheel(glm::vec2 notches) {
+        return {InputEventType::Wheel, {}, 0, Key::None, notches};
+    }
     static InputEvent Of(InputEventType t) { return {t}; }
 };
 
@@ -75,6 +81,7 @@ struct PointerState {
     bool down = false;             // went down this frame
     bool up = false;               // went up this frame
     bool held = false;             // down at the end of this frame's events
+    glm::vec2 wheel{0.0f};         // wheel notches turned this frame
 };
 
 struct Touch {

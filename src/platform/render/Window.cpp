@@ -271,6 +271,8 @@ void Window::PollEvents(std::vector<WindowEvent>& out) {
             case SDL_MOUSEWHEEL:
                 ev.type = WindowEventType::MouseWheel;
                 ev.wheel = {e.wheel.preciseX, e.wheel.preciseY};
+                // "Natural" scrolling reports the fingers' direction; we want the wheel's.
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) ev.wheel = -ev.wheel;
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
