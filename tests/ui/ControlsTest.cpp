@@ -297,3 +297,91 @@ TEST_F(UiTest, TapRightAfterASceneLoadReachesTheNewScene) {
     EXPECT_TRUE(ui_->HandlePointer({{640, 360}, true, true, true}));
     EXPECT_EQ(Calls(), std::vector<std::string>{"second"});
 }
+
+namespace {
+
+// Twelve items of 80 in the middle of a 1280x720 screen: 360 pixels below the control, 280
+// above, so the list cannot show whole on either side.
+const char* kLongList = R"({"nodes": [
+ {"name": "Sink", "components": [{"type": "Recorder"}]},
+ {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+   {"name": "Long", "components": [
+      {"type": "UiRect", "rect": {"anchoredPosition": [0, 40], "sizeDelta": [300, 80]}},
+      {"type": "Image"},
+      {"type": "Dropdown", "value": 9, "captionText": {"node": "Canvas/Long/Caption"},
+       "options": ["1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"],
+       "onValueChanged": [{"target": "Sink", "op": "Index"}]}],
+    "children": [{"name": "Caption", "components": [{"type": "UiRect"}, {"type": "Text"}]}]}]}
+]})";
+
+}  // namespace
+
+TEST_F(UiTest, DropdownListThatCannotFitShrinksToTheScreenAndScrolls) {
+    Load(kLongList);
+    auto* dropdown = Get<zv::Dropdown>("Canvas/Long");
+    ASSERT_TRUE(TapNode("Canvas/Long"));
+    ASSERT_TRUE(dropdown->IsOpen());
+    // Below, the side with more room, down to the screen's edge; it opens on the chosen item.
+    const zv::Rect2 list = ui_->DropdownListRect().value();
+    EXPECT_FLOAT_EQ(list.max.y, ScreenRect("Canvas/Long").min.y);
+    EXPECT_FLOAT_EQ(list.min.y, 0.0f);
+    EXPECT_FLOAT_EQ(ui_->DropdownVisibleItemRect(9)->Size().y, 80.0f);
+    EXPECT_FALSE(ui_->DropdownVisibleItemRect(0).has_value());
+    // Nothing of the list draws outside it.
+    for (const auto& q : ui_->DrawList()) {
+        if (q.source) continue;
+        const zv::Rect2 drawn{glm::max(q.rect.min, q.clipped ? q.clip.min : q.rect.min),
+                              glm::min(q.rect.max, q.clipped ? q.clip.max : q.rect.max)};
+        EXPECT_GE(drawn.min.y, list.min.y);
+        EXPECT_LE(drawn.max.y, list.max.y);
+    }
+
+    auto topOf = [&](int i) { return ui_->DropdownItemRect(i)->max.y; };
+    // Keys: Home shows the first item at the top, Down moves one item on, End the last at
+    // the bottom, Page Up a whole list's worth of items back.
+    EXPECT_TRUE(ui_->HandleKey(zv::UiKey::Home));
+    EXPECT_FLOAT_EQ(topOf(0), list.max.y);
+    ui_->HandleKey(zv::UiKey::Down);
+    EXPECT_FLOAT_EQ(topOf(1), list.max.y);
+    ui_->HandleKey(zv::UiKey::End);
+    EXPECT_FLOAT_EQ(ui_->DropdownItemRect(11)->min.y, list.min.y);
+    ui_->HandleKey(zv::UiKey::PageUp);
+    EXPECT_FLOAT_EQ(ui_->DropdownItemRect(11)->min.y, list.min.y - 4 * 80);
+    // The wheel: a notch away from the user shows the item before.
+    ui_->HandleKey(zv::UiKey::Home);
+    ui_->HandlePointer({list.Center(), false, false, false, -2.0f});
+    EXPECT_FLOAT_EQ(topOf(2), list.max.y);
+    ui_->HandlePointer({list.Center(), false, false, false, 1.0f});
+    EXPECT_FLOAT_EQ(topOf(1), list.max.y);
+
+    // A stroke up the list scrolls it by as much and chooses nothing.
+    const glm::vec2 from = ui_->DropdownVisibleItemRect(2)->Center();
+    Press(from);
+    for (int k = 1; k <= 4; ++k) {
+        ui_->HandlePointer({from + glm::vec2(0, 40 * k), false, true, false});
+        engine_->RunFrame();
+    }
+    Release(from + glm::vec2(0, 160));
+    EXPECT_TRUE(dropdown->IsOpen());
+    EXPECT_FLOAT_EQ(topOf(3), list.max.y);
+    EXPECT_TRUE(Calls().empty());
+
+    // The hidden part of an item (here over the control) is not there to press: a press
+    // there is beside the list, and only closes it.
+    ui_->HandlePointer({list.Center(), false, false, false, -0.5f});
+    const zv::Rect2 cut = *ui_->DropdownItemRect(3);
+    ASSERT_LT(cut.min.y, list.max.y);
+    ASSERT_GT(cut.max.y, list.max.y);
+    Tap({cut.Center().x, (cut.max.y + list.max.y) / 2});
+    EXPECT_FALSE(dropdown->IsOpen());
+    EXPECT_TRUE(Calls().empty());
+
+    // A tap that trembles a little still chooses.
+    TapNode("Canvas/Long");
+    ui_->HandleKey(zv::UiKey::Home);
+    const glm::vec2 on = ui_->DropdownVisibleItemRect(2)->Center();
+    Press(on);
+    Release(on + glm::vec2(3, 6));
+    EXPECT_FALSE(dropdown->IsOpen());
+    EXPECT_EQ(Calls(), std::vector<std::string>{"index 2"});
+}

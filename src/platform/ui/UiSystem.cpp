@@ -433,13 +433,22 @@ void UiSystem::SetOpenDropdown(Dropdown* dropdown) {
     if (Dropdown* old = OpenDropdown(); old && old != dropdown) old->SetOpenInternal(false);
     openDropdown_ = dropdown;
     listLayout_.reset();
+    listScroll_ = 0;
     pressedItem_ = -1;
+    listPressed_ = listDragging_ = false;
     if (!dropdown) return;
     dropdown->SetOpenInternal(true);
     // Placed at once so a tap in the same frame can reach the items.
     PlaceList(*dropdown);
+    // Opened on a list that scrolls: the chosen item shows, at the bottom if it must.
+    if (listLayout_ && listLayout_->itemHeight > 0) {
+        const float shown = listLayout_->list.Size().y / listLayout_->itemHeight;
+        ScrollList(static_cast<float>(dropdown->value) + 1.0f - shown);
+    }
 }
 
+// The list goes below the control when it fits there, else to the side with more room; when
+// that side is too short for the whole list, the list takes all of it and scrolls.
 void UiSystem::PlaceList(Dropdown& d) {
     Dropdown* dropdown = &d;
     listLayout_.reset();
@@ -449,24 +458,82 @@ void UiSystem::PlaceList(Dropdown& d) {
     const float canvasH = ur ? ur->CanvasRect().Size().y : 0.0f;
     const float ky = canvasH > 0 ? rect->Size().y / canvasH : 1.0f;
     const float itemH = dropdown->itemHeight > 0 ? dropdown->itemHeight * ky : rect->Size().y;
-    const float listH = itemH * static_cast<float>(dropdown->options.size());
+    if (itemH <= 0) return;
+    const float content = itemH * static_cast<float>(dropdown->options.size());
+    const float screenW = static_cast<float>(Screen::Width());
+    const float screenH = static_cast<float>(Screen::Height());
+    constexpr float kSlack = 0.5f;  // pixels: a list that fits to the pixel fits
+    const float below = std::clamp(rect->min.y, 0.0f, screenH);
+    const float above = std::clamp(screenH - rect->max.y, 0.0f, screenH);
+    const bool down = content <= below + kSlack || below >= above;
+    const float room = down ? below : above;
+    float height = std::min(content, room);
+    float top = down ? std::min(rect->min.y, screenH) : std::max(rect->max.y, 0.0f) + height;
+    if (room + kSlack < std::min(content, itemH)) {
+        // Not one item's room on either side: over the control, within the screen.
+        height = std::min(content, screenH);
+        top = std::clamp(rect->max.y, height, screenH);
+    }
+    float x0 = rect->min.x, x1 = rect->max.x;
+    if (x1 - x0 >= screenW) {
+        x0 = 0;
+        x1 = screenW;
+    } else {
+        const float shift = x0 < 0 ? -x0 : x1 > screenW ? screenW - x1 : 0.0f;
+        x0 += shift;
+        x1 += shift;
+    }
     ListLayout l;
-    float top = rect->min.y;
-    // Below the control, unless it only fits above.
-    if (top - listH < 0 && rect->max.y + listH <= static_cast<float>(Screen::Height()))
-        top = rect->max.y + listH;
-    l.list = {{rect->min.x, top - listH}, {rect->max.x, top}};
+    l.list = {{x0, top - height}, {x1, top}};
+    l.itemHeight = itemH;
+    l.maxScroll = std::max(0.0f, (content - height) / itemH);
+    listScroll_ = std::clamp(listScroll_, 0.0f, l.maxScroll);
     for (std::size_t i = 0; i < dropdown->options.size(); ++i) {
-        const float y1 = top - itemH * static_cast<float>(i);
-        l.items.push_back({{rect->min.x, y1 - itemH}, {rect->max.x, y1}});
+        const float y1 = top + (listScroll_ - static_cast<float>(i)) * itemH;
+        l.items.push_back({{x0, y1 - itemH}, {x1, y1}});
     }
     listLayout_ = std::move(l);
+}
+
+void UiSystem::ScrollList(float items) {
+    Dropdown* d = OpenDropdown();
+    if (!d || !listLayout_) return;
+    listScroll_ = std::clamp(listScroll_ + items, 0.0f, listLayout_->maxScroll);
+    PlaceList(*d);
+}
+
+bool UiSystem::HandleKey(UiKey key) {
+    if (!OpenDropdown() || !listLayout_ || listLayout_->itemHeight <= 0) return false;
+    const float page =
+        std::max(1.0f, std::floor(listLayout_->list.Size().y / listLayout_->itemHeight));
+    const float all = static_cast<float>(listLayout_->items.size());
+    const float by = key == UiKey::Up         ? -1.0f
+                     : key == UiKey::Down     ? 1.0f
+                     : key == UiKey::PageUp   ? -page
+                     : key == UiKey::PageDown ? page
+                     : key == UiKey::Home     ? -all
+                                              : all;
+    ScrollList(by);
+    return true;
+}
+
+std::optional<Rect2> UiSystem::DropdownListRect() const {
+    if (!OpenDropdown() || !listLayout_) return std::nullopt;
+    return listLayout_->list;
 }
 
 std::optional<Rect2> UiSystem::DropdownItemRect(int index) const {
     if (!OpenDropdown() || !listLayout_) return std::nullopt;
     if (index < 0 || index >= static_cast<int>(listLayout_->items.size())) return std::nullopt;
     return listLayout_->items[static_cast<std::size_t>(index)];
+}
+
+std::optional<Rect2> UiSystem::DropdownVisibleItemRect(int index) const {
+    auto item = DropdownItemRect(index);
+    if (!item) return std::nullopt;
+    const Rect2 shown = Intersect(*item, listLayout_->list);
+    if (shown.max.y - shown.min.y <= 0 || shown.max.x - shown.min.x <= 0) return std::nullopt;
+    return shown;
 }
 
 void UiSystem::EmitDropdownList() {
@@ -485,40 +552,63 @@ void UiSystem::EmitDropdownList() {
     bg.color = d->listColor;
     AddQuad(bg, s);
 
-    const Text* caption = d->captionText.Get();
     const UiRect* ur = d->node().GetComponent<UiRect>();
     const float canvasH = ur ? ur->CanvasRect().Size().y : 0.0f;
     const float ky = canvasH > 0 ? ur->ScreenRect().Size().y / canvasH : 1.0f;
-    const int fontSize = d->itemFontSize > 0 ? d->itemFontSize : caption ? caption->fontSize : 24;
+    for (std::size_t i = 0; i < l.items.size() && i < d->options.size(); ++i)
+        EmitListItem(*d, i, l.items[i], l.list, ky);
+
+    // A list that scrolls says so: a thin bar along its right edge, its thumb where the view is.
+    if (l.maxScroll > 0) {
+        const float total = static_cast<float>(l.items.size());
+        const float h = l.list.Size().y;
+        const float w = std::max(3.0f, 6.0f * ky);
+        UiDrawQuad track;
+        track.rect = {{l.list.max.x - w, l.list.min.y}, l.list.max};
+        track.color = d->itemTextColor * glm::vec4(1, 1, 1, 0.12f);
+        AddQuad(track, s);
+        UiDrawQuad thumb = track;
+        const float top = l.list.max.y - h * (listScroll_ / total);
+        thumb.rect.max.y = top;
+        thumb.rect.min.y = top - h * (h / (total * l.itemHeight));
+        thumb.color = d->itemTextColor * glm::vec4(1, 1, 1, 0.45f);
+        AddQuad(thumb, s);
+    }
+}
+
+void UiSystem::EmitListItem(const Dropdown& d, std::size_t i, const Rect2& item, const Rect2& list,
+                            float ky) {
+    const Rect2 shown = Intersect(item, list);
+    if (shown.max.y <= shown.min.y) return;  // scrolled out of view
+    State clip;
+    clip.clipped = true;
+    clip.clip = list;
+    UiDrawQuad q;
+    q.rect = item;
+    q.color = static_cast<int>(i) == d.value ? d.selectedItemColor : d.itemColor;
+    AddQuad(q, clip);
+    if (d.options[i].empty()) return;
+    const Text* caption = d.captionText.Get();
     const Font* font = FontFor(caption && caption->bold);
+    if (!font) return;
+    const int fontSize = d.itemFontSize > 0 ? d.itemFontSize : caption ? caption->fontSize : 24;
     TextStyle style;
     style.pixelSize = PixelSize(fontSize, ky);
     style.alignment = TextAlignment::MiddleLeft;
     style.wrap = false;
     const float pad = 10.0f * ky;
-    for (std::size_t i = 0; i < l.items.size() && i < d->options.size(); ++i) {
-        const Rect2& item = l.items[i];
-        UiDrawQuad q;
-        q.rect = item;
-        q.color = static_cast<int>(i) == d->value ? d->selectedItemColor : d->itemColor;
-        AddQuad(q, s);
-        if (!font || d->options[i].empty()) continue;
-        const glm::vec2 box(std::max(0.0f, item.Size().x - 2 * pad), item.Size().y);
-        const TextLayoutResult& layout = cache_.Layout(d->options[i], *font, style, box);
-        const glm::vec2 origin = item.min + glm::vec2(pad, 0);
-        State clip;
-        clip.clipped = true;
-        clip.clip = item;
-        for (const GlyphQuad& g : layout.quads) {
-            UiDrawQuad t;
-            t.rect = {origin + glm::vec2(g.rect.x, g.rect.y),
-                      origin + glm::vec2(g.rect.z, g.rect.w)};
-            t.uv = g.uv;
-            t.color = d->itemTextColor;
-            t.kind = UiTextureKind::GlyphPage;
-            t.glyphPage = g.page;
-            AddQuad(std::move(t), clip);
-        }
+    const glm::vec2 box(std::max(0.0f, item.Size().x - 2 * pad), item.Size().y);
+    const TextLayoutResult& layout = cache_.Layout(d.options[i], *font, style, box);
+    const glm::vec2 origin = item.min + glm::vec2(pad, 0);
+    clip.clip = shown;
+    for (const GlyphQuad& g : layout.quads) {
+        UiDrawQuad t;
+        t.rect = {origin + glm::vec2(g.rect.x, g.rect.y), origin + glm::vec2(g.rect.z, g.rect.w)};
+        t.uv = g.uv;
+        t.color = d.itemTextColor;
+        t.kind = UiTextureKind::GlyphPage;
+        t.glyphPage = g.page;
+        AddQuad(std::move(t), clip);
     }
 }
 
@@ -561,25 +651,47 @@ void UiSystem::DragSlider(Slider& slider, glm::vec2 p) {
     slider.SetNormalizedValue((p.x - r.min.x) / w);
 }
 
+namespace {
+// A press on the open list that moves this far (a fraction of an item) scrolls the list
+// instead of choosing the item it began on.
+constexpr float kListDragItems = 0.2f;
+}  // namespace
+
+void UiSystem::DragList(glm::vec2 p) {
+    if (!listPressed_ || !listLayout_ || listLayout_->itemHeight <= 0) return;
+    const float moved = (p.y - listPressAt_.y) / listLayout_->itemHeight;
+    if (!listDragging_ && std::abs(moved) > kListDragItems) {
+        listDragging_ = true;
+        pressedItem_ = -1;
+    }
+    // The items follow the finger: moving it up brings the later ones into view.
+    if (listDragging_) ScrollList(listPressScroll_ + moved - listScroll_);
+}
+
 bool UiSystem::HandlePointer(const UiPointer& pointer) {
     const glm::vec2 p = pointer.position;
     if (stale_) Layout();
     bool consumed = false;
+    // The wheel scrolls an open list wherever the pointer is: the list is all that listens.
+    if (pointer.wheel != 0 && OpenDropdown()) ScrollList(-pointer.wheel);
     if (pointer.down) {
         pressed_.Reset();
         dragging_ = false;
         pressedItem_ = -1;
         pressConsumed_ = false;
+        listPressed_ = listDragging_ = false;
         if (OpenDropdown()) {
             // An open list takes the whole screen: items select, anything else closes it.
             pressConsumed_ = true;
-            bool onList = false;
-            if (listLayout_) {
-                onList = Inside(listLayout_->list, p);
+            if (listLayout_ && Inside(listLayout_->list, p)) {
+                listPressed_ = true;
+                listPressAt_ = p;
+                listPressScroll_ = listScroll_;
                 for (std::size_t i = 0; i < listLayout_->items.size(); ++i)
                     if (Inside(listLayout_->items[i], p)) pressedItem_ = static_cast<int>(i);
+            } else {
+                SetOpenDropdown(nullptr);
             }
-            if (!onList) SetOpenDropdown(nullptr);
         } else if (const HitTarget* h = HitAt(p)) {
             pressConsumed_ = true;
             Node* c = h->control.Get();
@@ -594,6 +706,7 @@ bool UiSystem::HandlePointer(const UiPointer& pointer) {
         }
         consumed = pressConsumed_;
     }
+    if ((pointer.held && !pointer.down) || pointer.up) DragList(p);
     if (pointer.held && !pointer.down) {
         if (dragging_)
             if (Node* c = pressed_.Get())
@@ -604,7 +717,7 @@ bool UiSystem::HandlePointer(const UiPointer& pointer) {
         consumed = consumed || pressConsumed_;
         if (pressedItem_ >= 0) {
             Dropdown* d = OpenDropdown();
-            const auto item = DropdownItemRect(pressedItem_);
+            const auto item = DropdownVisibleItemRect(pressedItem_);
             if (d && item && Inside(*item, p)) {
                 const int index = pressedItem_;
                 SetOpenDropdown(nullptr);
@@ -623,6 +736,7 @@ bool UiSystem::HandlePointer(const UiPointer& pointer) {
         pressed_.Reset();
         pressedItem_ = -1;
         dragging_ = false;
+        listPressed_ = listDragging_ = false;
         pressConsumed_ = false;
     }
     return consumed;

@@ -62,9 +62,16 @@ class UiSystem : public System {
     // The topmost control (or, failing that, the topmost graphic covering input) at a point.
     Node* ControlAt(glm::vec2 screenPoint) const;
 
-    // The open dropdown and the screen rectangle of its item i.
+    // The open dropdown; the screen rectangle of its list as it shows, of its item i where
+    // the item lies now (scrolled, so possibly outside the list) and of the part of item i
+    // that shows (none when it is scrolled out of view).
     Dropdown* OpenDropdown() const;
+    std::optional<Rect2> DropdownListRect() const;
     std::optional<Rect2> DropdownItemRect(int index) const;
+    std::optional<Rect2> DropdownVisibleItemRect(int index) const;
+
+    // A key for the open dropdown list, which it scrolls; false when nothing took it.
+    bool HandleKey(UiKey key);
 
     const std::vector<UiDrawQuad>& DrawList() const { return drawList_; }
 
@@ -97,8 +104,10 @@ class UiSystem : public System {
         Rect2 clip;
     };
     struct ListLayout {
-        Rect2 list;
-        std::vector<Rect2> items;
+        Rect2 list;                // the part that shows, always inside the screen
+        std::vector<Rect2> items;  // every item where it lies now
+        float itemHeight = 0;
+        float maxScroll = 0;  // items
     };
 
     void LayoutCanvas(Canvas& canvas);
@@ -110,6 +119,10 @@ class UiSystem : public System {
     void AddQuad(UiDrawQuad q, const State& s);
     const HitTarget* HitAt(glm::vec2 p) const;
     void PlaceList(Dropdown& dropdown);
+    void ScrollList(float items);
+    void DragList(glm::vec2 p);
+    void EmitListItem(const Dropdown& dropdown, std::size_t index, const Rect2& item,
+                      const Rect2& list, float ky);
     bool Interactable(Node* control) const;
     void DragSlider(Slider& slider, glm::vec2 p);
 
@@ -123,7 +136,12 @@ class UiSystem : public System {
 
     Ref<Component> openDropdown_;
     std::optional<ListLayout> listLayout_;
+    float listScroll_ = 0;  // items scrolled off the top of the list
     int pressedItem_ = -1;
+    bool listPressed_ = false;   // the press began on the open list
+    bool listDragging_ = false;  // and has moved far enough to scroll it
+    glm::vec2 listPressAt_{0};
+    float listPressScroll_ = 0;
 
     Ref<Node> pressed_;  // control under the pointer when it went down
     bool pressConsumed_ = false;

@@ -22,7 +22,11 @@ struct UiPointer {
     bool down = false;  // pressed this frame
     bool held = false;  // pressed now (also in the frame it went down)
     bool up = false;    // released this frame
+    float wheel = 0;    // wheel notches turned this frame, + away from the user
 };
+
+// Keys the UI acts on while it has something to scroll (an open dropdown list).
+enum class UiKey { Up, Down, PageUp, PageDown, Home, End };
 
 // A picture made at run time (camera frame, screenshot preview); the renderer uploads it
 // again whenever version changes.
