@@ -127,6 +127,7 @@ TEST_P(BadDiskTest, SaysSoStaysUsableAndKeepsWhatIsStored) {
         // A Hebrew install from an earlier run, with a volume the user chose.
         RunResult r = RunApp(home_,
                              Spec(std::string(kFirstRun) + "wait-until scene Home 60\n" +
+                                  "tap Canvas/Panel_Home/btnSetting\nwait 0.3\n" +
                                   "slide Canvas/Panel_Settings/VolumeSlider 0.25\n"),
                              "install");
         ASSERT_TRUE(r.Finished()) << r.output;

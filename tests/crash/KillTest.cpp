@@ -206,11 +206,15 @@ std::string SlideValue(int k) {
     return s.str();
 }
 
+// Each write must be a value known here, so the slider is set the way the home controller sets
+// it at start, not dragged: a drag stores every value it passes on the way (and a float of the
+// pointer's place, not the digits asked for).
 std::string SlideScript(const fs::path& reached) {
     std::ostringstream s;
     s << LaterRunScript(reached) << "tap Canvas/Panel_Home/btnSetting\nwait 0.3\n";
     for (int k = 0; k < kSlides; ++k)
-        s << "slide Canvas/Panel_Settings/VolumeSlider " << SlideValue(k) << "\n";
+        s << "call GUIManager.SetSlider " << SlideValue(k)
+          << "\nwait 0.02\n";  // a frame: one write
     return s.str();
 }
 

@@ -30,6 +30,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "shell/GUIManager.h"
+#include "shell/Languages.h"
 #include "shell/LocalizationManager.h"
 
 namespace fs = std::filesystem;
@@ -644,6 +645,60 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, SubtitleLayoutTest, ::testing::Values(0, 1, 5), [](const auto& info) {
         return std::string(info.param == 0 ? "English" : info.param == 1 ? "Hebrew" : "Russian");
     });
+
+// Both language lists at the size of a laptop, of an old 4:3 screen and of a wide phone: the
+// open list lies on the screen, and every language is chosen by tapping it, scrolling the
+// list with the finger where it does not show whole.
+class LanguageListsTest : public HomeTest, public ::testing::WithParamInterface<glm::ivec2> {
+  protected:
+    void TearDown() override {
+        HomeTest::TearDown();
+        zv::Screen::SetSize(1280, 720);
+    }
+    void ExpectListOnScreen(const std::string& dropdown) {
+        ASSERT_EQ(Script("tap " + dropdown + "\n"), 0);
+        auto list = services_->Ui().DropdownListRect();
+        ASSERT_TRUE(list.has_value()) << dropdown;
+        EXPECT_GE(list->min.x, 0.0f);
+        EXPECT_GE(list->min.y, 0.0f);
+        EXPECT_LE(list->max.x, static_cast<float>(GetParam().x));
+        EXPECT_LE(list->max.y, static_cast<float>(GetParam().y));
+    }
+};
+
+TEST_P(LanguageListsTest, EveryLanguageIsChosenByTappingIt) {
+    zv::Screen::SetSize(GetParam().x, GetParam().y);
+    engine_ = std::make_unique<zv::Engine>();
+    services_ = std::make_unique<zv::AppServices>(*engine_, zv::AppServicesOptions{});
+    ASSERT_TRUE(engine_->Scenes().Load("Startup"));
+    engine_->RunFrame();
+    ASSERT_EQ(Script("call Loader.BtnAR\nwait 0.5\n"), 0);
+    const std::string first = "Canvas/panelLanguage/languageDropdown";
+    for (int i : {5, 4, 3, 2, 1, 0}) {
+        ExpectListOnScreen(first);
+        ASSERT_EQ(Script("select " + first + " " + std::to_string(i) + "\n"), 0) << i;
+        EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), zivrel::languages::kCodes[i]);
+    }
+    ASSERT_EQ(Script("call Loader.BtnStart\nwait-until scene Home 30\nwait 0.5\n"
+                     "tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"),
+              0);
+    const std::string settings = "Canvas/Panel_Settings/LanguageDropdown";
+    for (int i : {5, 4, 3, 2, 1}) {
+        ExpectListOnScreen(settings);
+        ASSERT_EQ(Script("select " + settings + " " + std::to_string(i) + "\n"), 0) << i;
+        EXPECT_TRUE(Active("Canvas/Panel_Settings/dialogBox"));
+        EXPECT_EQ(GUIManager::Instance->lastChangeLanguage, zivrel::languages::kCodes[i]);
+        ASSERT_EQ(Script("tap Canvas/Panel_Settings/dialogBox/btnNo\n"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LanguageListsTest,
+                         ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1024, 768),
+                                           glm::ivec2(2340, 1080)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.x) + "x" +
+                                    std::to_string(info.param.y);
+                         });
 
 TEST(HomeLayout, EveryLabelFitsItsBoxInAllSixLanguages) {
     TestFolders folders("layout");

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/appkit/Monkey.h"
 #include "platform/ar/VirtualCamera.h"
 #include "platform/arscene/ArRuntime.h"
@@ -27,6 +30,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 
 namespace zv {
@@ -38,7 +42,9 @@ namespace {
 // the pointer (the pointer alone belongs to the UI and the 3-D objects).
 class VirtualCameraKeys : public System {
   public:
-    explicit VirtualCameraKeys(Engine& engine) : engine_(engine) { engine_.AddSystem(this); }
+    VirtualCameraKeys(Engine& engine, const UiSystem& ui) : engine_(engine), ui_(ui) {
+        engine_.AddSystem(this);
+    }
     ~VirtualCameraKeys() override {
         if (Engine::Exists() && &Engine::Get() == &engine_) engine_.RemoveSystem(this);
     }
@@ -56,7 +62,8 @@ class VirtualCameraKeys : public System {
             Toggle(*vc, name);
         }
         if (Input::KeyDown(Key::P)) Toggle(*vc, "puzzle");
-        if (!last_.empty() && vc->IsShown(last_)) {
+        // An open dropdown list has the arrows.
+        if (!last_.empty() && vc->IsShown(last_) && !ui_.OpenDropdown()) {
             auto p = vc->Placement(last_);
             if (p) {
                 double dx = 0, dy = 0, tilt = 0;
@@ -88,8 +95,40 @@ class VirtualCameraKeys : public System {
         }
     }
     Engine& engine_;
+    const UiSystem& ui_;
     std::string last_;
 };
+
+// The keys an open dropdown list scrolls with.
+const std::pair<Key, UiKey> kListKeys[] = {
+    {Key::Up, UiKey::Up},         {Key::Down, UiKey::Down},
+    {Key::PageUp, UiKey::PageUp}, {Key::PageDown, UiKey::PageDown},
+    {Key::Home, UiKey::Home},     {Key::End, UiKey::End}};
+
+bool Within(const Node* inner, const Node* outer) {
+    for (const Node* x = inner; x; x = x->Parent())
+        if (x == outer) return true;
+    return false;
+}
+
+// The control of type T on n, or none with the reason in err.
+template <class T>
+T* ControlOn(Node& n, const char* kind, std::string& err) {
+    T* c = n.GetComponent<T>();
+    if (!c) err = "\"" + n.Path() + "\" is not a " + kind;
+    return c;
+}
+
+bool Shown(Node& n, std::string& err) {
+    if (n.ActiveInHierarchy()) return true;
+    err = "\"" + n.Path() + "\" is not active";
+    return false;
+}
+
+bool OnScreen(glm::vec2 p) {
+    return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(Screen::Width()) &&
+           p.y < static_cast<float>(Screen::Height());
+}
 
 }  // namespace
 
@@ -125,7 +164,7 @@ AppServices::AppServices(Engine& engine, const AppServicesOptions& options) : en
         else
             Log::Warning("--record needs a camera; the scripted tracker has no pictures");
     }
-    keys_ = std::make_unique<VirtualCameraKeys>(engine);
+    keys_ = std::make_unique<VirtualCameraKeys>(engine, *ui_);
     UiSystem* ui = ui_.get();
     Input::SetUiHandler([ui](const PointerState& p) {
         UiPointer u;
@@ -133,7 +172,11 @@ AppServices::AppServices(Engine& engine, const AppServicesOptions& options) : en
         u.down = p.down;
         u.held = p.held;
         u.up = p.up;
-        return ui->HandlePointer(u);
+        u.wheel = p.wheel.y;
+        const bool took = ui->HandlePointer(u);
+        for (const auto& [key, uiKey] : kListKeys)
+            if (Input::KeyDown(key)) ui->HandleKey(uiKey);
+        return took;
     });
     ConnectAutomation();
     if (options.display) {
@@ -170,7 +213,12 @@ AppServices::~AppServices() {
 
 bool AppServices::ScreenPointOf(Node& node, glm::vec2& out) {
     if (auto r = ui_->ScreenRectOf(&node)) {
-        out = (r->min + r->max) * 0.5f;
+        // A finger presses what shows: the part of the rectangle on the screen.
+        const glm::vec2 screen(static_cast<float>(Screen::Width()),
+                               static_cast<float>(Screen::Height()));
+        const glm::vec2 lo = glm::clamp(r->min, glm::vec2(0.0f), screen);
+        const glm::vec2 hi = glm::clamp(r->max, glm::vec2(0.0f), screen);
+        out = (lo.x < hi.x && lo.y < hi.y) ? (lo + hi) * 0.5f : r->Center();
         return true;
     }
     if (Camera* cam = Camera::Main()) {
@@ -182,6 +230,22 @@ bool AppServices::ScreenPointOf(Node& node, glm::vec2& out) {
     return false;
 }
 
+bool AppServices::Reachable(Node& node, glm::vec2 p, std::string& err) {
+    if (!OnScreen(p)) {
+        err = "\"" + node.Path() + "\" is off screen";
+        return false;
+    }
+    // A finger would press whatever lies on top: say so rather than press something else.
+    if (ui_->ScreenRectOf(&node)) {
+        Node* top = ui_->ControlAt(p);
+        if (top && !Within(top, &node) && !Within(&node, top)) {
+            err = "\"" + node.Path() + "\" is covered by \"" + top->Path() + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
 void AppServices::Tap(glm::vec2 p) {
     Input::Push({InputEventType::PointerMove, p});
     Input::Push({InputEventType::PointerDown, p});
@@ -190,72 +254,158 @@ void AppServices::Tap(glm::vec2 p) {
     engine_.RunFrame();
 }
 
+void AppServices::Drag(glm::vec2 a, glm::vec2 b, int frames) {
+    Input::Push({InputEventType::PointerMove, a});
+    Input::Push({InputEventType::PointerDown, a});
+    engine_.RunFrame();
+    for (int i = 1; i <= frames; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(frames);
+        Input::Push({InputEventType::PointerMove, a + (b - a) * t});
+        engine_.RunFrame();
+    }
+    Input::Push({InputEventType::PointerUp, b});
+    engine_.RunFrame();
+}
+
+void AppServices::Look() {
+    // What a `call` changed since the last frame shows before anyone can press it.
+    ui_->Layout();
+}
+
+bool AppServices::TapNode(Node& n, std::string& err) {
+    Look();
+    if (!Shown(n, err)) return false;
+    glm::vec2 p;
+    if (!ScreenPointOf(n, p)) {
+        err = "\"" + n.Path() + "\" is not on screen";
+        return false;
+    }
+    if (!Reachable(n, p, err)) return false;
+    Tap(p);
+    return true;
+}
+
+// Opens the list with a tap on the dropdown and taps the item, first scrolling the list with
+// the finger while the item is out of view.
+bool AppServices::Select(Node& n, int index, std::string& err) {
+    auto* d = ControlOn<Dropdown>(n, "dropdown", err);
+    if (!d) return false;
+    Look();
+    const int count = static_cast<int>(d->options.size());
+    if (index < 0 || index >= count) {
+        err = "\"" + n.Path() + "\" has no item " + std::to_string(index) + " (it has " +
+              std::to_string(count) + ")";
+        return false;
+    }
+    if (ui_->OpenDropdown() != d) {
+        if (!TapNode(n, err)) return false;
+        if (ui_->OpenDropdown() != d) {
+            err = "tapping \"" + n.Path() + "\" did not open its list";
+            return false;
+        }
+    }
+    if (!ScrollListTo(index, err)) {
+        ui_->SetOpenDropdown(nullptr);
+        return false;
+    }
+    const glm::vec2 p = ui_->DropdownVisibleItemRect(index)->Center();
+    if (!Reachable(n, p, err)) return false;
+    Tap(p);
+    if (d->GetValue() != index) {
+        err = "tapping item " + std::to_string(index) + " of \"" + n.Path() +
+              "\" did not choose it (it shows item " + std::to_string(d->GetValue()) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool AppServices::ScrollListTo(int index, std::string& err) {
+    // Enough of the item shows to be tapped on its own: most of it, or of the list if shorter.
+    auto shownEnough = [&] {
+        auto item = ui_->DropdownItemRect(index);
+        auto shown = ui_->DropdownVisibleItemRect(index);
+        auto list = ui_->DropdownListRect();
+        return item && shown && list &&
+               shown->Size().y >= 0.6f * std::min(item->Size().y, list->Size().y);
+    };
+    for (std::size_t stroke = 0; !shownEnough(); ++stroke) {
+        auto item = ui_->DropdownItemRect(index);
+        auto list = ui_->DropdownListRect();
+        if (!item || !list || stroke > ui_->OpenDropdown()->options.size()) {
+            err = "item " + std::to_string(index) + " cannot be scrolled into view";
+            return false;
+        }
+        // A stroke along the list from near one end: up brings later items, down earlier ones.
+        const float h = list->Size().y;
+        const float x = list->Center().x;
+        const float need =
+            item->min.y < list->min.y ? list->min.y - item->min.y : -(item->max.y - list->max.y);
+        const float move = std::clamp(need, -0.8f * h, 0.8f * h);
+        const float from = move > 0 ? list->min.y + 0.1f * h : list->max.y - 0.1f * h;
+        const float before = item->min.y;
+        Drag({x, from}, {x, from + move}, 8);
+        if (!ui_->OpenDropdown() || ui_->DropdownItemRect(index)->min.y == before) {
+            err = "item " + std::to_string(index) + " does not scroll into view";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Presses the slider's handle (its value's place on the track when it has none) and drags it
+// to where the value lies.
+bool AppServices::Slide(Node& n, float value, std::string& err) {
+    auto* s = ControlOn<Slider>(n, "slider", err);
+    Look();
+    if (!s || !Shown(n, err)) return false;
+    const auto track = ui_->ScreenRectOf(&n);
+    if (!track || track->Size().x <= 0) {
+        err = "\"" + n.Path() + "\" is not on screen";
+        return false;
+    }
+    const float w = track->Size().x;
+    const float y = track->Center().y;
+    glm::vec2 grab{track->min.x + s->NormalizedValue() * w, y};
+    if (UiRect* handle = s->handleRect.Get())
+        if (auto r = ui_->ScreenRectOf(handle->GetNode())) grab = r->Center();
+    // Inside the track, which ends just before its right edge.
+    grab.x = std::clamp(grab.x, track->min.x, track->max.x - 0.5f);
+    if (!Reachable(n, grab, err)) return false;
+
+    const float lo = std::min(s->minValue, s->maxValue), hi = std::max(s->minValue, s->maxValue);
+    float expected = std::clamp(value, lo, hi);
+    if (s->wholeNumbers) expected = std::round(expected);
+    const float range = s->maxValue - s->minValue;
+    const float t = range != 0 ? (expected - s->minValue) / range : 0.0f;
+    const glm::vec2 to{track->min.x + t * w, y};
+    if (to.x < 0 || to.x > static_cast<float>(Screen::Width())) {
+        err = "the place of " + FormatFloat(value, 3) + " on \"" + n.Path() + "\" is off screen";
+        return false;
+    }
+    Drag(grab, to, 10);
+    const float tolerance = s->wholeNumbers ? 0.5f : std::abs(range) / w;
+    if (std::abs(s->GetValue() - expected) > tolerance) {
+        err = "\"" + n.Path() + "\" did not follow the drag (it reads " +
+              FormatFloat(s->GetValue(), 3) + ")";
+        return false;
+    }
+    return true;
+}
+
 void AppServices::ConnectAutomation() {
     auto& h = Automation::Hooks();
-    h.tap = [this](Node& n, std::string& err) {
-        if (!n.ActiveInHierarchy()) {
-            err = "\"" + n.Path() + "\" is not active";
-            return false;
-        }
-        glm::vec2 p;
-        if (!ScreenPointOf(n, p)) {
-            err = "\"" + n.Path() + "\" is not on screen";
-            return false;
-        }
-        // A finger would press whatever lies on top: say so rather than press something else.
-        if (ui_->ScreenRectOf(&n)) {
-            Node* top = ui_->ControlAt(p);
-            auto within = [](const Node* inner, const Node* outer) {
-                for (const Node* x = inner; x; x = x->Parent())
-                    if (x == outer) return true;
-                return false;
-            };
-            if (top && !within(top, &n) && !within(&n, top)) {
-                err = "\"" + n.Path() + "\" is covered by \"" + top->Path() + "\"";
-                return false;
-            }
-        }
-        Tap(p);
-        return true;
-    };
+    h.tap = [this](Node& n, std::string& err) { return TapNode(n, err); };
     h.drag = [this](Node& from, Node& to, int frames, std::string& err) {
         glm::vec2 a, b;
         if (!ScreenPointOf(from, a) || !ScreenPointOf(to, b)) {
             err = "the drag's ends are not on screen";
             return false;
         }
-        Input::Push({InputEventType::PointerMove, a});
-        Input::Push({InputEventType::PointerDown, a});
-        engine_.RunFrame();
-        for (int i = 1; i <= frames; ++i) {
-            const float t = static_cast<float>(i) / static_cast<float>(frames);
-            Input::Push({InputEventType::PointerMove, a + (b - a) * t});
-            engine_.RunFrame();
-        }
-        Input::Push({InputEventType::PointerUp, b});
-        engine_.RunFrame();
+        Drag(a, b, frames);
         return true;
     };
-    h.select = [this](Node& n, int index, std::string& err) {
-        auto* d = n.GetComponent<Dropdown>();
-        if (!d) {
-            err = "\"" + n.Path() + "\" is not a dropdown";
-            return false;
-        }
-        d->SetValue(index);
-        engine_.RunFrame();
-        return true;
-    };
-    h.slide = [this](Node& n, float v, std::string& err) {
-        auto* s = n.GetComponent<Slider>();
-        if (!s) {
-            err = "\"" + n.Path() + "\" is not a slider";
-            return false;
-        }
-        s->SetValue(v);
-        engine_.RunFrame();
-        return true;
-    };
+    h.select = [this](Node& n, int index, std::string& err) { return Select(n, index, err); };
+    h.slide = [this](Node& n, float v, std::string& err) { return Slide(n, v, err); };
     h.keyBack = [] {
         Input::Push(InputEvent::KeyDown(Key::Escape));
         Input::Push(InputEvent::KeyUp(Key::Escape));

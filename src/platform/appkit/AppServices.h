@@ -42,11 +42,22 @@ class AppServices {
 
     // Presses and releases at a screen point through the input layer (UI first, then 3-D).
     void Tap(glm::vec2 screenPoint);
-    // Where a node is on screen: its UI rectangle's centre, or its projection by the main camera.
+    // Presses at a, moves to b over `frames` frames, releases at b.
+    void Drag(glm::vec2 a, glm::vec2 b, int frames);
+    // Where a node is on screen: the centre of the part of its UI rectangle inside the screen,
+    // or its projection by the main camera.
     bool ScreenPointOf(Node& node, glm::vec2& out);
+    // Whether a finger at p would press `node`: p is on screen and no other control lies on top
+    // there (for UI nodes). False with the reason in error.
+    bool Reachable(Node& node, glm::vec2 p, std::string& error);
 
   private:
     void ConnectAutomation();
+    void Look();
+    bool TapNode(Node& node, std::string& error);
+    bool Select(Node& node, int index, std::string& error);
+    bool ScrollListTo(int index, std::string& error);
+    bool Slide(Node& node, float value, std::string& error);
 
     Engine& engine_;
     std::unique_ptr<InputSystem> input_;

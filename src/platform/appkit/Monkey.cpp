@@ -1,5 +1,6 @@
 #include "platform/appkit/Monkey.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/appkit/AppServices.h"
@@ -131,15 +132,30 @@ bool Monkey::Act(Action action, std::string& error) {
     auto& totals = Totals();
     switch (action) {
         case Action::Control: {
-            // An open list takes the next press: mostly an item, sometimes beside it.
+            // An open list takes the next press: mostly an item that shows, now and then a
+            // stroke along the list that scrolls it, sometimes a tap beside it.
             if (Dropdown* open = services_.Ui().OpenDropdown()) {
-                if (!open->options.empty() && Uniform(0, 1) < 0.8) {
+                UiSystem& ui = services_.Ui();
+                const double roll = Uniform(0, 1);
+                if (!open->options.empty() && roll < 0.65) {
                     const int item = static_cast<int>(Pick(open->options.size()));
-                    if (auto r = services_.Ui().DropdownItemRect(item)) {
+                    if (auto r = ui.DropdownVisibleItemRect(item)) {
                         TapPoint(r->Center());
                         ++totals.taps;
                         return true;
                     }
+                }
+                if (auto list = ui.DropdownListRect(); list && roll < 0.85) {
+                    const glm::vec2 a{static_cast<float>(Uniform(list->min.x, list->max.x)),
+                                      static_cast<float>(Uniform(list->min.y, list->max.y))};
+                    const float dy = static_cast<float>(Uniform(-1, 1)) * list->Size().y;
+                    const glm::vec2 b{
+                        a.x, std::clamp(a.y + dy, 0.0f, static_cast<float>(Screen::Height()))};
+                    const int frames = 4 + static_cast<int>(Pick(12));
+                    Log::Info("monkey: stroke from " + Point(a) + " to " + Point(b));
+                    services_.Drag(a, b, frames);
+                    ++totals.drags;
+                    return true;
                 }
                 TapPoint({static_cast<float>(Uniform(0, Screen::Width())),
                           static_cast<float>(Uniform(0, Screen::Height()))});
