@@ -5,7 +5,6 @@
 #include "platform/core/Node.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Registry.h"
-#include "platform/text/ArabicShaper.h"
 #include "platform/text/LayoutRect.h"
 #include "platform/ui/ArabicText.h"
 #include "platform/ui/Image.h"
@@ -120,21 +119,22 @@ void TextHandler::ChangeText() {
         return i < _AllLanguage.size() ? &_AllLanguage[i].txt : nullptr;
     };
     if (!t) return;
+    // Right to left through the shaper, line by line: reversing the whole text would put the
+    // lines of a text that wraps in reverse order too.
     if (code == "HB") {
         zv::Log::Info("I am in hebrew");
-        if (auto* e = entry(0)) t->SetText(Reverse(*e));
+        if (auto* e = entry(0)) zv::ShowRightToLeft(*t, *e);
     } else if (code == "EN") {
         zv::Log::Info("I am in English");
-        if (auto* e = entry(1)) t->SetText(*e);
+        if (auto* e = entry(1)) zv::ShowLeftToRight(*t, *e);
     } else if (code == "FR") {
-        if (auto* e = entry(2)) t->SetText(*e);
+        if (auto* e = entry(2)) zv::ShowLeftToRight(*t, *e);
     } else if (code == "SP") {
-        if (auto* e = entry(3)) t->SetText(*e);
+        if (auto* e = entry(3)) zv::ShowLeftToRight(*t, *e);
     } else if (code == "AR") {
-        zv::ShapeOptions o;
-        if (auto* e = entry(4)) t->SetText(zv::ShapeArabic(*e, o));
+        if (auto* e = entry(4)) zv::ShowRightToLeft(*t, *e);
     } else if (code == "RU") {
-        if (auto* e = entry(5)) t->SetText(*e);
+        if (auto* e = entry(5)) zv::ShowLeftToRight(*t, *e);
     }
 }
 

@@ -16,8 +16,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sound/SoundEngine.h"
-#include "platform/text/ArabicShaper.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/ArabicText.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PanelAnimator.h"
@@ -296,23 +296,31 @@ int GUIManager::GetLanguageIndex() {
 void GUIManager::DialogBoxTextSet(std::string code) {
     auto* t = dialogBoxTxt.Get();
     if (!t) return;
-    zv::ShapeOptions shaped;
-    shaped.keepDiacritics = true;
-    shaped.easternDigits = true;
+    // The shaped questions go through the shaper line by line, so that a question that wraps
+    // reads from its first line down, each line from the right.
+    auto shaped = [t](std::string logical) {
+        zv::ShapeOptions o;
+        o.keepDiacritics = true;
+        o.easternDigits = true;
+        t->SetAlignment(zv::TextAlignment::MiddleRight);
+        zv::ShowRightToLeft(*t, std::move(logical), o);
+    };
+    auto plain = [t](std::string text) {
+        t->SetAlignment(zv::TextAlignment::MiddleCenter);
+        zv::ShowLeftToRight(*t, std::move(text));
+    };
     if (code == "EN")
-        t->SetText("Are You Sure You Want To Download Additional Asset For English ?");
+        plain("Are You Sure You Want To Download Additional Asset For English ?");
     else if (code == "HB")
-        t->SetText(zv::ShapeArabic("? האם אתה בטוח שאתה רוצה להוריד נכס נוסף עבור עברית", shaped));
+        shaped("? האם אתה בטוח שאתה רוצה להוריד נכס נוסף עבור עברית");
     else if (code == "FR")
-        t->SetText(
-            "Êtes-vous sûr de vouloir télécharger un atout supplémentaire pour le français?");
+        plain("Êtes-vous sûr de vouloir télécharger un atout supplémentaire pour le français?");
     else if (code == "SP")
-        t->SetText("¿Está seguro de querer descargar activos adicionales para el español?");
+        plain("¿Está seguro de querer descargar activos adicionales para el español?");
     else if (code == "AR")
-        t->SetText(
-            zv::ShapeArabic("هل أنت متأكد أنك تريد تنزيل محتوى إضافي للغة العربية؟", shaped));
+        shaped("هل أنت متأكد أنك تريد تنزيل محتوى إضافي للغة العربية؟");
     else if (code == "RU")
-        t->SetText("Вы уверены, что хотите загрузить дополнительные материалы для русского языка?");
+        plain("Вы уверены, что хотите загрузить дополнительные материалы для русского языка?");
 }
 
 std::string GUIManager::ConnectionUrl() const {

@@ -19,6 +19,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Screen.h"
+#include "platform/base/Text.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/net/Reachability.h"
@@ -645,6 +646,41 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, SubtitleLayoutTest, ::testing::Values(0, 1, 5), [](const auto& info) {
         return std::string(info.param == 0 ? "English" : info.param == 1 ? "Hebrew" : "Russian");
     });
+
+
+// The settings question in the right-to-left languages: a question that wraps reads from its
+// top line down, each line from the right edge of its box.
+TEST_F(HomeTest, RightToLeftQuestionsWrapFromTheirFirstWordsDown) {
+    ReachHome();
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
+    const std::string question = "Canvas/Panel_Settings/dialogBox/Question";
+    struct Case {
+        int index;
+        std::size_t minLines;
+        std::string first, last;
+    };
+    const Case cases[] = {{1, 2, "האם", "עברית"}, {4, 1, "هل", "العربية"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown " +
+                         std::to_string(c.index) + "\nwait 0.1\n"),
+                  0);
+        auto* t = engine_->FindPath(question)->GetComponent<zv::Text>();
+        const auto& lines = t->LaidOutLines();
+        ASSERT_GE(lines.size(), c.minLines);
+        const std::u32string shown = zv::DecodeUtf8(t->GetText());
+        auto line = [&](std::size_t i) {
+            return zv::EncodeUtf8(shown.substr(lines[i].begin, lines[i].end - lines[i].begin));
+        };
+        zv::ShapeOptions o;
+        o.easternDigits = true;
+        EXPECT_NE(line(0).find(zv::ShapeArabic(c.first, o)), std::string::npos) << line(0);
+        EXPECT_NE(line(lines.size() - 1).find(zv::ShapeArabic(c.last, o)), std::string::npos);
+        const float box = services_->Ui().ScreenRectOf(engine_->FindPath(question))->Size().x;
+        for (const auto& l : lines) EXPECT_NEAR(l.x + l.width, box, 1.0f) << "right-aligned";
+        ASSERT_EQ(Script("tap Canvas/Panel_Settings/dialogBox/btnNo\n"), 0);
+    }
+}
 
 // Both language lists at the size of a laptop, of an old 4:3 screen and of a wide phone: the
 // open list lies on the screen, and every language is chosen by tapping it, scrolling the

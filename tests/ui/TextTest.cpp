@@ -2,6 +2,7 @@
 
 #include "UiFixture.h"
 #include "platform/base/Screen.h"
+#include "platform/base/Text.h"
 #include "platform/text/ArabicShaper.h"
 #include "platform/ui/ArabicText.h"
 #include "platform/ui/Text.h"
@@ -121,4 +122,44 @@ TEST_F(UiTest, ArabicShaperWrapsAtTheControlWidth) {
     freshShaper->SetText(kArabic + " " + kArabic);
     freshShaper->ApplyNow();
     EXPECT_EQ(freshText->GetText(), text->GetText());
+}
+
+// Right-to-left text that wraps: each line is put in visual order on its own, so the first
+// words are on the top line, at its right end.
+TEST_F(UiTest, RightToLeftTextThatWrapsReadsFromItsTopLineDown) {
+    Load(kLabel);
+    auto* text = Get<zv::Text>("Canvas/Label");  // no shaper in the scene: one is added
+    text->SetAlignment(zv::TextAlignment::MiddleRight);
+    Get<zv::UiRect>("Canvas/Label")->rect.sizeDelta = {220, 300};
+    engine_->RunFrame();
+    const float box = ScreenRect("Canvas/Label").Size().x;
+    struct Case {
+        const char* language;
+        std::string text, first, second, last;
+    };
+    const Case cases[] = {
+        {"Hebrew", "אחת שתיים שלוש ארבע חמש שש שבע", "אחת", "שתיים", "שבע"},
+        {"Arabic", "واحد اثنان ثلاثة أربعة خمسة ستة سبعة", "واحد", "اثنان", "سبعة"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        zv::ShowRightToLeft(*text, c.text);
+        engine_->RunFrame();
+        const auto& lines = text->LaidOutLines();
+        ASSERT_GE(lines.size(), 3u);
+        const std::u32string shown = zv::DecodeUtf8(text->GetText());
+        auto line = [&](std::size_t i) {
+            return zv::EncodeUtf8(shown.substr(lines[i].begin, lines[i].end - lines[i].begin));
+        };
+        const std::string top = line(0);
+        const auto first = top.find(zv::ShapeArabic(c.first));
+        ASSERT_NE(first, std::string::npos) << top;
+        EXPECT_GT(first, top.find(zv::ShapeArabic(c.second))) << "the first word is rightmost";
+        EXPECT_NE(line(lines.size() - 1).find(zv::ShapeArabic(c.last)), std::string::npos);
+        for (const auto& l : lines) EXPECT_NEAR(l.x + l.width, box, 1.0f);
+    }
+    // Back to a left-to-right text: the shaper no longer writes over it.
+    zv::ShowLeftToRight(*text, "Hello");
+    engine_->RunFrame();
+    EXPECT_EQ(text->GetText(), "Hello");
 }

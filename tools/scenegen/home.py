@@ -106,7 +106,8 @@ def settings():
               "children": [{"name": "Fill", "components": [stretch(), {"type": "Image", "color": "#37b36bff", "fillAmount": 0.0}]}]}]},
         {"name": "dialogBox", "active": False, "components": [rect(size=(820, 360)), image("#fff1c7ff")],
          "children": [
-             {"name": "Question", "components": [rect(pos=(0, 60), size=(760, 160)), text("", 32, "#2b2b4aff", "MiddleCenter")]},
+             {"name": "Question", "components": [rect(pos=(0, 60), size=(760, 160)), text("", 32, "#2b2b4aff", "MiddleCenter"),
+                                                 {"type": "ArabicText", "enabled": False}]},
              small_button("btnYes", rect(pos=(160, -110), size=(220, 84)), "#37b36bff", "yes",
                           [{"target": GUI, "op": "isDownloadingStart", "arg": True}], 34),
              small_button("btnNo", rect(pos=(-160, -110), size=(220, 84)), "#e0457bff", "no",

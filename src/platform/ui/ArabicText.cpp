@@ -54,6 +54,22 @@ void ArabicText::ApplyNow() {
     Refresh(*target, width, pixelSize);
 }
 
+void ShowRightToLeft(Text& target, std::string logical, const ShapeOptions& options) {
+    Node& node = target.node();
+    ArabicText* shaper = node.GetComponent<ArabicText>();
+    if (!shaper) shaper = node.AddComponent<ArabicText>();
+    shaper->keepDiacritics = options.keepDiacritics;
+    shaper->easternDigits = options.easternDigits;
+    shaper->SetEnabled(true);
+    shaper->SetText(std::move(logical));
+    shaper->ApplyNow();
+}
+
+void ShowLeftToRight(Text& target, std::string text) {
+    if (ArabicText* shaper = target.node().GetComponent<ArabicText>()) shaper->SetEnabled(false);
+    target.SetText(std::move(text));
+}
+
 void LinkUiArabicText() {}
 
 ZV_REGISTER(ArabicText, ZV_FIELD(text) ZV_FIELD(keepDiacritics) ZV_FIELD(easternDigits)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/text/ArabicShaper.h"
 
 namespace zv {
 
@@ -39,5 +40,13 @@ class ArabicText : public Component {
     bool shapedDiacritics_ = true;
     bool shapedEastern_ = false;
 };
+
+// Shows right-to-left text (logical order) on a text control through the shaper on its node,
+// which is added when the node has none: every wrapped line is then laid out right to left and
+// the lines read top to bottom. Shaped at once, and again whenever the box changes.
+void ShowRightToLeft(Text& target, std::string logical, const ShapeOptions& options = {});
+// Shows left-to-right text: written into the control, with the node's shaper (if any) off so
+// that it does not write its own text over it.
+void ShowLeftToRight(Text& target, std::string text);
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 // A text control: UTF-8 text laid out left to right in its node's rectangle. Right-to-left
 // languages reach it already in visual order (see ArabicText).
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -30,17 +31,19 @@ class Text : public Component {
 
     // From the latest layout pass.
     glm::vec2 LaidOutSize() const { return laidOutSize_; }  // pixels
-    int LineCount() const { return lineCount_; }
+    int LineCount() const { return static_cast<int>(lines_.size()); }
+    // Each line's range of code points of the text and its place, box-local pixels.
+    const std::vector<TextLine>& LaidOutLines() const { return lines_; }
     bool Overflows() const { return overflows_; }
-    void SetLayoutInfoInternal(glm::vec2 size, int lines, bool overflows) {
+    void SetLayoutInfoInternal(glm::vec2 size, const std::vector<TextLine>& lines, bool overflows) {
         laidOutSize_ = size;
-        lineCount_ = lines;
+        lines_ = lines;
         overflows_ = overflows;
     }
 
   private:
     glm::vec2 laidOutSize_{0};
-    int lineCount_ = 0;
+    std::vector<TextLine> lines_;
     bool overflows_ = false;
 };
 

@@ -393,7 +393,7 @@ void UiSystem::EmitText(Node& node, const Parts& parts, const State& s) {
     if (!t || !t->Enabled()) return;
     const Font* font = FontFor(t->bold);
     if (!font || t->text.empty()) {
-        t->SetLayoutInfoInternal(glm::vec2(0), 0, false);
+        t->SetLayoutInfoInternal(glm::vec2(0), {}, false);
         return;
     }
     TextStyle style;
@@ -403,7 +403,7 @@ void UiSystem::EmitText(Node& node, const Parts& parts, const State& s) {
     style.lineSpacing = t->lineSpacing;
     const glm::vec2 box = s.rect.Size() * s.canvasScale;
     const TextLayoutResult& layout = cache_.Layout(t->text, *font, style, box);
-    t->SetLayoutInfoInternal(layout.size, static_cast<int>(layout.lines.size()), !layout.Fits());
+    t->SetLayoutInfoInternal(layout.size, layout.lines, !layout.Fits());
 
     // Laid out at the canvas scale; node scales (panel animations) stretch the quads.
     const glm::vec2 extra = s.k / s.canvasScale;
