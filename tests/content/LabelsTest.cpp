@@ -118,6 +118,21 @@ TEST_F(LabelsTest, PerLanguageTextsPicturesAndPairs) {
 TEST_F(LabelsTest, TextHandlerDefaultsToHebrewReversed) {
     Load(kScene);  // nothing stored
     EXPECT_EQ(TextOf("Canvas/Reversed")->GetText(), "גבא");
-    EXPECT_TRUE(zv::Log::Contains("Script Active NOW "));
-    EXPECT_TRUE(zv::Log::Contains("I am in hebrew"));
+    // It applies itself once, when it starts: its start line, then the lines of the change.
+    auto handlerLines = [] {
+        std::vector<std::string> out;
+        for (const auto& l : zv::Log::Recent())
+            if (l.text == "Script Active NOW " || l.text == "Function Called" ||
+                l.text.rfind("I am in ", 0) == 0)
+                out.push_back(l.text);
+        return out;
+    };
+    const std::vector<std::string> once = {"Script Active NOW ", "Function Called",
+                                           "I am in hebrew"};
+    EXPECT_EQ(handlerLines(), once);
+    zv::Node* label = engine().FindPath("Canvas/Reversed");
+    label->SetActive(false);
+    label->SetActive(true);
+    engine().RunFrames(2);
+    EXPECT_EQ(handlerLines(), once);
 }
