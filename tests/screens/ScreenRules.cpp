@@ -278,15 +278,19 @@ std::vector<Finding> CheckScreen(zv::Engine& engine, zv::UiSystem& ui, zv::Displ
                                    " " + Where(controls[j].rect));
     }
 
-    // The open dropdown list: every item a finger can reach is on screen and big enough.
+    // The open dropdown list: on screen, and every item a finger can reach there is big
+    // enough. An item cut by the list's edge is one the list scrolls to, not a small target.
     if (zv::Dropdown* d = ui.OpenDropdown()) {
         const float need = options.minTargetPx720 * CanvasScale(d->node());
+        if (auto list = ui.DropdownListRect(); list && !Inside(*list, screen))
+            add("on-screen", d->node().Path() + " list at " + Where(*list));
         for (int i = 0; i < static_cast<int>(d->options.size()); ++i) {
-            auto r = ui.DropdownItemRect(i);
+            auto r = ui.DropdownVisibleItemRect(i);
             if (!r || ui.ControlAt(r->Center()) != d->GetNode()) continue;
             const std::string name = d->node().Path() + " item " + std::to_string(i) + " \"" +
                                      d->options[static_cast<std::size_t>(i)] + "\"";
             if (!Inside(*r, screen)) add("on-screen", name + " at " + Where(*r));
+            if (r->Size().y + kTolerance < ui.DropdownItemRect(i)->Size().y) continue;
             if (r->Size().y + kTolerance < need)
                 add("target-size",
                     name + " is " + Px(r->Size()) + " px high, needs " + Px({need, need}));
