@@ -546,9 +546,12 @@ TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
     const double shownAt = engine_->Time();
     EXPECT_TRUE(engine_->RunUntil([&] { return !Active("Canvas/Panel_Settings/panelError"); }, 6));
     EXPECT_GE(engine_->Time() - shownAt, 3.0);
-    // Offline with no stored pack: the confirmation ends on the no-connection panel.
+    // Offline with no stored pack: the confirmation ends on the no-connection panel. (A new
+    // start: while the failed pack is fetched again the dropdown cannot be used.)
+    ReachHome(std::nullopt);
     zv::SetForceOffline(true);
-    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 4\n"
+    ASSERT_EQ(Script("call GUIManager.BtnAction btnSetting\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 4\n"
                      "call GUIManager.isDownloadingStart true\nwait 0.5\n"),
               0);
     // The connection test answers from a worker: under a sanitizer it may take longer.
@@ -646,7 +649,6 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, SubtitleLayoutTest, ::testing::Values(0, 1, 5), [](const auto& info) {
         return std::string(info.param == 0 ? "English" : info.param == 1 ? "Hebrew" : "Russian");
     });
-
 
 // The settings question in the right-to-left languages: a question that wraps reads from its
 // top line down, each line from the right edge of its box.
