@@ -29,9 +29,13 @@ std::string ZipOpenError(int code) {
     return text;
 }
 
-// Reads one entry whole, after checking its size against the expected size and the limit.
-bool ReadEntry(zip_t* zip, const std::string& name, std::optional<std::uint64_t> expected,
-               std::uint64_t limit, std::vector<std::uint8_t>* out, std::string* error) {
+constexpr std::uint64_t kAnySize = ~std::uint64_t{0};
+
+// Reads one entry whole, after checking its size against the expected size (unless kAnySize)
+// and the limit. A plain sentinel rather than an empty optional: the optimiser compares the
+// optional's unset value before its flag, a read of uninitialised memory that valgrind reports.
+bool ReadEntry(zip_t* zip, const std::string& name, std::uint64_t expected, std::uint64_t limit,
+               std::vector<std::uint8_t>* out, std::string* error) {
     zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
     if (index < 0) return Fail(error, "entry \"" + name + "\" is missing");
     zip_stat_t st;
@@ -40,9 +44,9 @@ bool ReadEntry(zip_t* zip, const std::string& name, std::optional<std::uint64_t>
         !(st.valid & ZIP_STAT_SIZE))
         return Fail(error, "entry \"" + name + "\" cannot be read");
     if (st.size > limit) return Fail(error, "entry \"" + name + "\" is too large");
-    if (expected && st.size != *expected)
+    if (expected != kAnySize && st.size != expected)
         return Fail(error, "entry \"" + name + "\" has size " + std::to_string(st.size) +
-                               ", manifest says " + std::to_string(*expected));
+                               ", manifest says " + std::to_string(expected));
     zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
     if (!f) return Fail(error, "entry \"" + name + "\" cannot be opened: " + zip_strerror(zip));
     out->assign(static_cast<std::size_t>(st.size), 0);
@@ -97,8 +101,8 @@ std::unique_ptr<SoundPack> SoundPack::Read(zip_t* archive, std::string* error) {
         return nullptr;
     }
     std::vector<std::uint8_t> manifestBytes;
-    if (!ReadEntry(zip.get(), PackManifest::kEntryName, std::nullopt, kMaxManifestBytes,
-                   &manifestBytes, error))
+    if (!ReadEntry(zip.get(), PackManifest::kEntryName, kAnySize, kMaxManifestBytes, &manifestBytes,
+                   error))
         return nullptr;
     std::string why;
     auto manifest =
