@@ -16,6 +16,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/ProcessMemory.h"
+#include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/display/Renderers.h"
@@ -346,15 +347,30 @@ TEST(AccountOnScreen, TakingAwayAnswerCardAndFrontCamera) {
                   0);
         EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Anchor/Content"),
                   nullptr);
-        ASSERT_EQ(zv::Automation::RunText(
-                      "wait 4\ncall AccountManager.ChangeDir true\nwait 1.2\nscreenshot " +
-                      (dir / "front.png").string() + "\n"),
+        ASSERT_EQ(zv::Automation::RunText("vcam hide " + std::to_string(ex.answer) +
+                                          "\nwait 4\nscreenshot " + (dir / "back.png").string() +
+                                          "\ntap Canvas/panelButtons/btnFront\nwait 1.2\n"
+                                          "screenshot " +
+                                          (dir / "front.png").string() + "\n"),
                   0);
         EXPECT_EQ(engine.FindPath("ARCamera/Content")->LocalEuler(), glm::vec3(0, 0, 180));
         EXPECT_EQ(engine.FindPath("ARCamera/BackgroundPlane")->LocalEuler(),
                   glm::vec3(-90, 180, 0));
+        auto back = zv::LoadImageFile((dir / "back.png").string());
         auto front = zv::LoadImageFile((dir / "front.png").string());
-        ASSERT_TRUE(front);
+        ASSERT_TRUE(back && front);
+        // The camera's picture turned: most of the frame away from the buttons changed; the
+        // content, turned with it, is still inside the picture.
+        int same = 0, all = 0;
+        for (int y = 120; y < 600; y += 2)
+            for (int x = 240; x < 1040; x += 2, ++all) {
+                auto a = front->At(x, y), b = back->At(x, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 30) ++same;
+            }
+        EXPECT_LT(static_cast<double>(same) / all, 0.8);
+        const auto* cam = engine.FindPath("ARCamera")->GetComponent<zv::Camera>();
+        ASSERT_FALSE(am->_objActive.empty());
+        for (auto& o : am->_objActive) EXPECT_TRUE(InView(*cam, *o));
     }
 }
 
