@@ -105,11 +105,24 @@ bool CardDatabase::AddCard(const std::string& name, const cv::Mat& image,
     cv::resize(gray, work, {}, scale, scale, cv::INTER_AREA);
     auto orb = cv::ORB::create(settings.featuresPerCard, settings.scaleFactor, settings.levels, 31,
                                0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
-    orb->detectAndCompute(work, cv::noArray(), card.keypoints, card.descriptors);
-    for (auto& kp : card.keypoints) {
+    // ORB keeps its patch clear of every level's edge; on the small levels that edge would take
+    // most of the card. A grey margin as wide as the smallest level's lets the whole card count.
+    const int pad = static_cast<int>(
+        std::ceil(31 * std::pow(double(settings.scaleFactor), settings.levels - 1)));
+    cv::Mat padded;
+    cv::copyMakeBorder(work, padded, pad, pad, pad, pad, cv::BORDER_CONSTANT, cv::Scalar(128));
+    std::vector<cv::KeyPoint> found;
+    cv::Mat foundDesc;
+    orb->detectAndCompute(padded, cv::noArray(), found, foundDesc);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        cv::KeyPoint kp = found[i];
+        kp.pt -= cv::Point2f(float(pad), float(pad));
+        if (kp.pt.x < 0 || kp.pt.y < 0 || kp.pt.x >= work.cols || kp.pt.y >= work.rows) continue;
         kp.pt.x = static_cast<float>(kp.pt.x / scale);
         kp.pt.y = static_cast<float>(kp.pt.y / scale);
         kp.size = static_cast<float>(kp.size / scale);
+        card.keypoints.push_back(kp);
+        card.descriptors.push_back(foundDesc.row(static_cast<int>(i)));
     }
 
     // Slanted views: the card rotated about an axis in its plane, seen by a pinhole camera.
@@ -135,11 +148,16 @@ bool CardDatabase::AddCard(const std::string& name, const cv::Mat& image,
                                  static_cast<float>(f * q[1] / q[2]));
             }
             cv::Rect2f box = cv::boundingRect(dst);
-            for (auto& p : dst) p -= box.tl();
+            // With the same grey margin as the facing view, for the same reason.
+            const float ringPad = static_cast<float>(
+                std::ceil(31 * std::pow(double(settings.scaleFactor), ring.levels - 1)));
+            for (auto& p : dst) p -= box.tl() - cv::Point2f(ringPad, ringPad);
             cv::Matx33d hm = cv::getPerspectiveTransform(src, dst);
             cv::Mat view;
-            cv::warpPerspective(work, view, hm, {int(box.width) + 1, int(box.height) + 1},
-                                cv::INTER_AREA, cv::BORDER_CONSTANT, cv::Scalar(128));
+            cv::warpPerspective(
+                work, view, hm,
+                {int(box.width + 2 * ringPad) + 1, int(box.height + 2 * ringPad) + 1},
+                cv::INTER_AREA, cv::BORDER_CONSTANT, cv::Scalar(128));
             std::vector<cv::KeyPoint> kps;
             cv::Mat desc;
             slanted->detectAndCompute(view, cv::noArray(), kps, desc);

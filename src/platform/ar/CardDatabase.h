@@ -20,8 +20,8 @@ struct CardTarget {
 };
 
 struct CardFeatureSettings {
-    int featuresPerCard = 1200;
-    int levels = 7;  // down to a card about 130 px wide in the frame
+    int featuresPerCard = 1300;
+    int levels = 9;  // down to a card about 60 px wide in the frame
     float scaleFactor = 1.3f;
     int workingWidth = 480;  // card images are resized to this width before extraction
     // Extra views of the card seen at a slant: plain ORB is not affine invariant, so cards
@@ -33,7 +33,7 @@ struct CardFeatureSettings {
         int features;  // per view
         int levels;
     };
-    std::vector<TiltRing> tiltRings = {{55, 8, 500, 6}, {70, 6, 300, 6}};
+    std::vector<TiltRing> tiltRings = {{38, 6, 420, 8}, {55, 8, 560, 8}, {70, 6, 340, 8}};
 };
 
 // A grey view of a BGR, BGRA or already grey picture (shared, not copied, when grey).
