@@ -211,6 +211,55 @@ TEST(ImageTracker, SmallSteepCardsAreFound) {
     EXPECT_EQ(found, 6);
 }
 
+// Cards lying small on the desk, by the shortest edge of their quadrilateral: the database's
+// small views find them by their features; out of focus, the smallest are found by their
+// outline and named by their picture.
+TEST(ImageTracker, SmallCardsAreFound) {
+    struct Case {
+        const char* name;
+        double edge, tilt, axis, roll, blur;
+    };
+    const Case cases[] = {
+        {"target1_04", 65, 10, 0, 20, 0.5},    {"target2_08", 75, 25, 60, -30, 0.5},
+        {"target1_09", 90, 40, 120, 100, 0.5}, {"puzzle", 100, 30, 30, 200, 0.5},
+        {"target2_02", 110, 50, 150, 45, 0.5}, {"target1_06", 95, 15, 80, 70, 3.2},
+        {"target2_03", 110, 20, 10, -60, 3.2},
+    };
+    VirtualCamera cam(test::DeckDir());
+    cam.Open();
+    VirtualCameraEffects fx;
+    fx.noiseSigma = 2;
+    fx.jpegQuality = 85;
+    TrackerSettings s;
+    s.detectOnly = true;
+    ImageTracker tracker(test::Deck(), s);
+    for (const auto& c : cases) {
+        fx.blurSigma = c.blur;
+        cam.SetEffects(fx);
+        cam.HideAll();
+        cam.ShowCard(c.name);
+        CardPlacement p;
+        p.tiltDegrees = c.tilt;
+        p.tiltAxisDegrees = c.axis;
+        p.rollDegrees = c.roll;
+        p.x = 0.3, p.y = -0.2;
+        p.distance = 4;
+        for (int k = 0; k < 4; ++k) {  // to the shortest edge asked for
+            const auto q = cam.ProjectCorners(c.name, p);
+            double edge = 1e9;
+            for (int j = 0; j < 4; ++j)
+                edge = std::min(edge, double(cv::norm(q[(j + 1) % 4] - q[j])));
+            p.distance *= edge / c.edge;
+        }
+        cam.PlaceCard(c.name, p);
+        const auto& got = tracker.Process(cam.Render(), 0);
+        ASSERT_EQ(got.size(), 1u) << c.name << " of " << c.edge << " px";
+        EXPECT_EQ(got[0].name, c.name);
+        // Out of focus, the corners are less sure.
+        EXPECT_LT(CornerError(cam.Truth()[0].corners, got[0]), c.blur > 1 ? 7.0 : 2.0) << c.name;
+    }
+}
+
 TEST(ImageTracker, TwoCardsAtOnce) {
     VirtualCamera cam(test::DeckDir());
     cam.Open();

@@ -47,6 +47,8 @@ class FrameFeatures {
     void DetectAndCompute(const cv::Mat& gray, const cv::Mat& mask,
                           std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors);
     void SetPath(SimdPath path) { path_ = path; }
+    // The pyramid of the last Detect: level l is the image shrunk by scaleFactor^l.
+    const std::vector<cv::Mat>& Pyramid() const { return pyramid_; }
 
   private:
     // Fills pyramid_ and levelKeypoints_ (in the level's pixels, octave 0).

@@ -12,6 +12,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include "platform/ar/CardMatcher.h"
+#include "platform/ar/CardOutline.h"
 #include "platform/ar/CardPose.h"
 #include "platform/ar/DescriptorIndex.h"
 #include "platform/ar/FrameFeatures.h"
@@ -184,6 +185,29 @@ void LikelyViews(const GuidedPoints& card, const cv::Matx33d& h, bool likelyOnly
         use[k] = anisotropy[k] <= std::max(kLikely, best * kNearBest);
 }
 
+// The share of a quad's area that lies in the frame.
+double InFrameShare(const Quad& q, const cv::Size& frame) {
+    std::vector<cv::Point2f> a(q.begin(), q.end()), out;
+    const std::vector<cv::Point2f> b = {{0, 0},
+                                        {float(frame.width), 0},
+                                        {float(frame.width), float(frame.height)},
+                                        {0, float(frame.height)}};
+    const double all = std::abs(cv::contourArea(a));
+    return all > 0 ? cv::intersectConvexConvex(a, b, out) / all : 0.0;
+}
+
+// Whether the quad read from another corner correlates better with the card's picture.
+bool TurnedLooksBetter(const cv::Mat& gray, const Quad& q, const CardTarget& card, double ncc) {
+    const Quad from = CardCorners(card.imageSize);
+    for (int r = 1; r < 4; ++r) {
+        const Quad turned = {q[r], q[(r + 1) % 4], q[(r + 2) % 4], q[(r + 3) % 4]};
+        const cv::Matx33d h = cv::getPerspectiveTransform(from.data(), turned.data());
+        const cv::Mat thumb = CardDatabase::ThumbnailFromImage(gray, h, card.imageSize);
+        if (NormalisedCorrelation(thumb, card.thumbnail) >= ncc) return true;
+    }
+    return false;
+}
+
 // Guided matching's working arrays, kept between calls.
 struct GuidedScratch {
     std::vector<char> useView;
@@ -215,6 +239,8 @@ struct CardState {
 struct ImageTracker::Impl {
     std::unique_ptr<FrameFeatures> features;
     std::unique_ptr<CardMatcher> matcher;
+    std::vector<Outline> outlines;
+    OutlineScratch outlineScratch;
     std::vector<int> entryCard, entryKeypoint;
     std::vector<std::vector<DescriptorMatch>> found;
     cv::Mat queries;       // the frame descriptors of one matching round
@@ -493,6 +519,7 @@ struct ImageTracker::Detection {
     std::vector<std::vector<Pair>> perCard, kept;  // all pairs; those of the dominant turn
     std::vector<std::size_t> triedWith;            // pairs of a candidate that failed
     std::vector<Quad> found;                       // quads of the cards found in this pass
+    cv::Mat mask;                                  // zero over the cards already followed
     std::unique_ptr<KeypointGrid> grid;
 };
 
@@ -662,6 +689,7 @@ void ImageTracker::DetectCards(FrameWork& f) {
             VerifyCandidate(f, d, i, matches);
         }
     }
+    if (s.outlines) FindCardsByOutline(f, d);
 }
 
 // Step 1: features of the grey frame, the cards already followed masked out (their features
@@ -669,7 +697,7 @@ void ImageTracker::DetectCards(FrameWork& f) {
 void ImageTracker::ExtractFeatures(const FrameWork& f, Detection& d) {
     auto& im = *impl_;
     const auto tf = Clock::now();
-    cv::Mat mask;
+    cv::Mat& mask = d.mask;
     for (auto& st : im.states) {
         if (!st.live) continue;
         if (mask.empty()) mask = cv::Mat(f.gray.size(), CV_8U, cv::Scalar(255));
@@ -843,13 +871,34 @@ void ImageTracker::VerifyCandidate(FrameWork& f, Detection& d, std::size_t i, in
         log("looks like another card");
         return;
     }
+    // A card with repeated objects (six flowers in a grid) can fit turned by a quarter or a
+    // half: the same quad read from another corner must not look more like the card.
+    if (checkIdentity && TurnedLooksBetter(f.gray, q, cards[i], ncc)) {
+        log("fits better turned");
+        return;
+    }
+    // Or stretched over its repeated objects, with corners far out of the frame, where the
+    // picture cannot be checked: a card with few inliers is taken only when it is in view.
+    if (checkIdentity && InFrameShare(q, f.gray.size()) < 0.9) {
+        log("too little of it in view");
+        return;
+    }
     log("verified");
+    AcceptCard(f, d, i, h, q, n2);
+}
 
+// A card verified in this frame: found, and followed from now on (unless every frame is on
+// its own).
+void ImageTracker::AcceptCard(FrameWork& f, Detection& d, std::size_t i, const cv::Matx33d& h,
+                              const Quad& q, int inliers) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& cards = database_.Cards();
     auto& st = im.states[i];
     const bool wasVisible = f.before[i] != TrackingStatus::NO_POSE;
     st.h = h;
     st.raw = q;
-    st.inliers = n2;
+    st.inliers = inliers;
     st.sinceVerify = 0;
     if (!s.detectOnly) {
         st.live = true;
@@ -864,6 +913,84 @@ void ImageTracker::VerifyCandidate(FrameWork& f, Detection& d, std::size_t i, in
     f.seenNow[i] = true;
     ++stats_.detected;
     d.found.push_back(q);
+}
+
+// Cards too small or too blurred for their features to be matched: outlines of the frame,
+// each named by its picture, any way round. Only a clear winner is taken, by a wide margin
+// over every other card; features near the predicted places then pin the corners down.
+void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& cards = database_.Cards();
+    if (cards.empty() || im.identityRows.empty()) return;
+    const auto t0 = Clock::now();
+    // Found on a level of the feature pyramid: a border still shows with fewer pixels, and the
+    // corners are refined on the frame.
+    const auto& pyramid = im.features->Pyramid();
+    const std::size_t level =
+        pyramid.empty() ? 0
+                        : std::min(pyramid.size() - 1, std::size_t(std::max(0, s.outlineLevel)));
+    const cv::Mat& image = pyramid.empty() ? f.gray : pyramid[level];
+    FindOutlines(image, std::pow(double(s.frameScaleFactor), double(level)), d.mask,
+                 s.outlineMinEdge * f.gray.cols / 640.0, im.outlines, im.outlineScratch);
+    stats_.outlineFindMs = MsSince(t0);
+    struct Timer {
+        Clock::time_point t0;
+        double& ms;
+        ~Timer() { ms = MsSince(t0); }
+    } timer{t0, stats_.outlineMs};
+    int tried = 0;
+    for (const Outline& outline : im.outlines) {
+        if (tried >= s.maxOutlines) break;
+        const cv::Point2f centre = (outline[0] + outline[1] + outline[2] + outline[3]) * 0.25f;
+        if (std::any_of(d.found.begin(), d.found.end(),
+                        [&](const Quad& fq) { return InsideQuad(fq, centre); }))
+            continue;
+        ++tried;
+        const cv::Size size = cards[0].imageSize;
+        int best = -1;
+        double bestScore = -1, rival = -1;
+        Quad bestQuad{};
+        cv::Mat bestThumb, residual, scores;
+        for (int r = 0; r < 4; ++r) {
+            const Quad q = {outline[r], outline[(r + 1) % 4], outline[(r + 2) % 4],
+                            outline[(r + 3) % 4]};
+            const Quad from = CardCorners(size);
+            const cv::Matx33d h = cv::getPerspectiveTransform(from.data(), q.data());
+            cv::Mat thumb = CardDatabase::ThumbnailFromImage(f.gray, h, size);
+            thumb.convertTo(residual, CV_32F);
+            residual -= im.layout;
+            IdentityScores(residual, im.identityRows, scores);
+            for (int c = 0; c < scores.rows; ++c) {
+                const double v = scores.at<float>(c);
+                if (v > bestScore) {
+                    if (best >= 0 && best != c) rival = std::max(rival, bestScore);
+                    bestScore = v, best = c, bestQuad = q, bestThumb = thumb;
+                } else if (c != best) {
+                    rival = std::max(rival, v);
+                }
+            }
+        }
+        const auto i = static_cast<std::size_t>(best);
+        if (best < 0 || f.seenNow[i] || im.states[i].live || cards[i].imageSize != size) continue;
+        const bool named =
+            bestScore >= s.outlineIdentity && bestScore - rival >= s.outlineIdentityMargin &&
+            NormalisedCorrelation(bestThumb, cards[i].thumbnail) >= s.outlineAppearance;
+        if (s.logCandidates) {
+            char buf[200];
+            std::snprintf(buf, sizeof buf, "Tracker: outline %s %s identity=%.2f/%.2f",
+                          cards[i].name.c_str(), named ? "verified" : "not named", bestScore,
+                          rival);
+            Log::Info(buf);
+        }
+        if (!named || !PlausibleQuad(bestQuad, f.gray.size(), s.minAreaFraction)) continue;
+        RefineOutline(f.gray, bestQuad);
+        cv::Matx33d h = cv::getPerspectiveTransform(CardCorners(size).data(), bestQuad.data());
+        int inliers = s.minVerifiedInliers;
+        GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, h, inliers, 4.0f, im.guided, false);
+        if (inliers == s.minVerifiedInliers) inliers = 0;  // nothing pinned it down further
+        AcceptCard(f, d, i, h, Project(h, CardCorners(size)), inliers);
+    }
 }
 
 // Output: statuses and the hold, the corners smoothed, the pose, the list of results.

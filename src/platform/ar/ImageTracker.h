@@ -58,7 +58,16 @@ struct TrackerSettings {
     int minTrackPoints = 10;
     double smoothMinCutoffHz = 1.5;  // One Euro filter on the corners
     double smoothBeta = 0.3;
-    bool logCandidates = false;  // one log line per verified or rejected candidate
+    // Outlines: cards too small or blurred for their features, found by their border and named
+    // by their picture (sizes in pixels of a 640-wide frame, scaled with the frame).
+    bool outlines = true;
+    double outlineMinEdge = 40;
+    int outlineLevel = 2;                 // of the feature pyramid, where outlines are looked for
+    int maxOutlines = 12;                 // outlines looked at per detection
+    double outlineIdentity = 0.45;        // texture correlation with the card...
+    double outlineIdentityMargin = 0.12;  // ...over any other card at any turn
+    double outlineAppearance = 0.5;       // picture correlation with the card
+    bool logCandidates = false;           // one log line per verified or rejected candidate
 };
 
 struct TrackedCard {
@@ -88,7 +97,8 @@ struct TrackerFrameStats {
     int tracked = 0;   // cards followed by optical flow this frame
     int detected = 0;  // cards found from scratch this frame
     double milliseconds = 0;
-    double featureMs = 0, matchMs = 0, verifyMs = 0;  // parts of detection
+    double featureMs = 0, matchMs = 0, verifyMs = 0;  // parts of detection...
+    double outlineMs = 0, outlineFindMs = 0;  // ...the outlines (of verifyMs), and finding them
 };
 
 class ImageTracker {
@@ -127,6 +137,9 @@ class ImageTracker {
     void MatchFeatures(const FrameWork& f, Detection& d, const std::vector<int>& rows);
     std::vector<std::pair<int, int>> Candidates(const FrameWork& f, Detection& d) const;
     void VerifyCandidate(FrameWork& f, Detection& d, std::size_t card, int matchCount);
+    void FindCardsByOutline(FrameWork& f, Detection& d);
+    void AcceptCard(FrameWork& f, Detection& d, std::size_t card, const cv::Matx33d& h,
+                    const std::array<cv::Point2f, 4>& quad, int inliers);
     void UpdateStatuses(FrameWork& f);
     void ReportChanges(const FrameWork& f);
     void KeepPyramid(FrameWork& f);
