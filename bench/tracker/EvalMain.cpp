@@ -73,7 +73,8 @@ struct CardFigures {
     int wrong = 0, wrongNumber = 0, baseWrong = 0;
     double err = 0, baseErr = 0;
     int errN = 0, baseErrN = 0;
-    double ms = 0, baseMs = 0, featMs = 0, matchMs = 0, verifyMs = 0;
+    double ms = 0, baseMs = 0, featMs = 0, matchMs = 0, verifyMs = 0, outlineMs = 0,
+           outlineFindMs = 0;
 };
 
 struct Options {
@@ -106,6 +107,8 @@ CardFigures RunCardFrames(ImageTracker& detector, BaselineDetector* baseline, Ta
         r.featMs += detector.LastStats().featureMs;
         r.matchMs += detector.LastStats().matchMs;
         r.verifyMs += detector.LastStats().verifyMs;
+        r.outlineMs += detector.LastStats().outlineMs;
+        r.outlineFindMs += detector.LastStats().outlineFindMs;
         const double near = kCorrectPixels * px;
         const std::string inView = std::to_string(f.cards.size()) + " in view";
         for (auto& c : f.cards) {
@@ -147,9 +150,17 @@ CardFigures RunCardFrames(ImageTracker& detector, BaselineDetector* baseline, Ta
                 if (right) continue;
                 (ours ? r.wrong : r.baseWrong) += 1;
                 if (ours) r.wrongNumber += otherCard;
-                if (ours && o.verbose)
-                    std::fprintf(stderr, "WRONG %s %d found %s at (%.0f,%.0f)\n", tag, i,
-                                 g.name.c_str(), g.corners[0].x, g.corners[0].y);
+                if (ours && o.verbose) {
+                    std::fprintf(stderr, "WRONG %s %d found %s at", tag, i, g.name.c_str());
+                    for (auto& p : g.corners) std::fprintf(stderr, " (%.0f,%.0f)", p.x, p.y);
+                    for (auto& c : f.cards)
+                        if (c.name == g.name) {
+                            std::fprintf(stderr, "; truth");
+                            for (auto& p : c.corners)
+                                std::fprintf(stderr, " (%.0f,%.0f)", p.x, p.y);
+                        }
+                    std::fprintf(stderr, "\n");
+                }
             }
         };
         wrongOnes(got, true);
@@ -202,8 +213,9 @@ void PrintCardFigures(const CardFigures& r, const char* title, bool baseline) {
     std::printf("| Acquisition, ms per frame (one core) | %.2f | %s | |\n", r.ms / n,
                 baseline ? std::to_string(r.baseMs / n).substr(0, 6).c_str() : "");
     std::printf(
-        "| ... features / matching / verification and the rest, ms | %.2f / %.2f / %.2f | | |\n",
-        r.featMs / n, r.matchMs / n, r.verifyMs / n);
+        "| ... features / matching / verification and the rest, ms (of it outlines, finding them) "
+        "| %.2f / %.2f / %.2f (%.2f, %.2f) | | |\n",
+        r.featMs / n, r.matchMs / n, r.verifyMs / n, r.outlineMs / n, r.outlineFindMs / n);
     if (baseline)
         std::printf("| Acquisition speed-up over the baseline | %.1fx | | >= 20x |\n",
                     r.ms > 0 ? r.baseMs / r.ms : 0.0);
@@ -265,6 +277,7 @@ PanningFigures RunPanning(ImageTracker& tracker, const std::vector<TableFrame>& 
 
 int main(int argc, char** argv) {
     bool quick = false, check = false;
+    double floor100 = 99, floor80 = 95, floorCovered = 97;
     Options o;
     std::string deck;
     int positives = -1, negatives = -1, hd = -1, panning = -1;
@@ -287,14 +300,21 @@ int main(int argc, char** argv) {
         {"--first-round", [&](const char* v) { tuned.firstRoundShare = std::atof(v); }},
         {"--identity-below", [&](const char* v) { tuned.identityCheckBelow = std::atoi(v); }},
         {"--matcher", [&](const char* v) { tuned.matcher = v; }},
+        {"--outlines", [&](const char* v) { tuned.outlines = std::atoi(v) != 0; }},
+        {"--outline-level", [&](const char* v) { tuned.outlineLevel = std::atoi(v); }},
+        {"--outline-min-edge", [&](const char* v) { tuned.outlineMinEdge = std::atof(v); }},
+        {"--outline-identity", [&](const char* v) { tuned.outlineIdentity = std::atof(v); }},
+        {"--outline-margin", [&](const char* v) { tuned.outlineIdentityMargin = std::atof(v); }},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool value = i + 1 < argc;
         if (a == "--quick")
             quick = true;
-        else if (a == "--check")  // exit 1 unless the recall and false-find goals are met
+        else if (a == "--check")  // exit 1 unless the recall and false-find floors are met
             check = true;
+        else if (a == "--min-recall" && value)  // floors for --check, % (default: the goals)
+            std::sscanf(argv[++i], "%lf,%lf,%lf", &floor100, &floor80, &floorCovered);
         else if (a == "--verbose")
             o.verbose = true;
         else if (a == "--no-baseline")  // tuning runs: the baseline takes most of the time
@@ -510,9 +530,9 @@ int main(int argc, char** argv) {
         ok = ok && good;
     };
     for (const CardFigures* r : {&small, &large}) {
-        need(r->clear100.Rate() >= 99.0, "recall >= 99 % at 100 px and more");
-        need(r->clear80.Rate() >= 95.0, "recall >= 95 % at 80 px and more");
-        need(r->covered130.Rate() >= 97.0, "recall >= 97 % of covered cards at 130 px and more");
+        need(r->clear100.Rate() >= floor100, "recall of uncovered cards at 100 px and more");
+        need(r->clear80.Rate() >= floor80, "recall of uncovered cards at 80 px and more");
+        need(r->covered130.Rate() >= floorCovered, "recall of covered cards at 130 px and more");
         need(r->wrong == 0, "no wrong finds");
     }
     need(falseFinds == 0 && seqFalse == 0, "no false finds on card-free frames");

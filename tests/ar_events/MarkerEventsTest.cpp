@@ -1,3 +1,5 @@
+#include <map>
+
 #include "EngineFixture.h"
 #include "ar/ArCameraFixes.h"
 #include "ar/CustomTrackableEventHandler.h"
@@ -171,18 +173,32 @@ TEST_F(MarkerEventsTest, AutofocusAfterStartAndOnEveryResume) {
 
 // The whole way: the virtual camera shows card 3 to the real tracker in the demo scene, and the
 // found event carries 3 (and no other card is seen).
-TEST(TrackerEndToEnd, VirtualCameraCardRaisesFoundWithItsNumber) {
-    zv::Log::SetStderr(false);
-    zv::Log::ClearHistory();
-    zv::Paths::ResetAssetRoots();  // the real deck and scenes
+// The app on the virtual camera, with the real deck and scenes, the log cleared.
+struct VirtualCameraApp {
     zv::Engine engine;
-    zv::AppServicesOptions options;
-    options.camera = "virtual";
-    zv::AppServices services(engine, options);
-    ASSERT_TRUE(static_cast<zv::LiveBackend&>(services.Ar().Backend()).Ok())
-        << "deck database missing";
-    ASSERT_TRUE(engine.Scenes().Load("Cards"));
-    engine.RunFrames(5);
+    zv::AppServices services;
+    static zv::AppServicesOptions Options() {
+        zv::Log::SetStderr(false);
+        zv::Log::ClearHistory();
+        zv::Paths::ResetAssetRoots();
+        zv::AppServicesOptions options;
+        options.camera = "virtual";
+        return options;
+    }
+    VirtualCameraApp() : services(engine, Options()) {}
+    // The deck is there and the scene loaded and running.
+    bool Start(const char* scene) {
+        if (!static_cast<zv::LiveBackend&>(services.Ar().Backend()).Ok()) return false;
+        if (!engine.Scenes().Load(scene)) return false;
+        engine.RunFrames(5);
+        return true;
+    }
+};
+
+TEST(TrackerEndToEnd, VirtualCameraCardRaisesFoundWithItsNumber) {
+    VirtualCameraApp app;
+    auto& engine = app.engine;
+    ASSERT_TRUE(app.Start("Cards")) << "deck database or scene missing";
     ASSERT_EQ(zv::Automation::RunText("vcam show 3\n"), 0);
     auto found3 = [&] {
         return zv::Log::Contains("Card 3 found") || zv::Log::Contains("OnTrackingFoundCustom");
@@ -194,6 +210,27 @@ TEST(TrackerEndToEnd, VirtualCameraCardRaisesFoundWithItsNumber) {
                 zv::Log::Contains("Trackable target1_03 DETECTED"));
     ASSERT_EQ(zv::Automation::RunText("vcam hide 3\nwait 3\n"), 0);
     EXPECT_TRUE(zv::Log::Contains("Trackable target1_03 NO_POSE"));
+}
+
+// The Numbers scene with four cards lying small on the desk (about 100 px across in the
+// camera's 640 x 480 picture, tilted 15 to 40 degrees), as a child's tablet sees a spread
+// deck: every one of the four markers reports TRACKED, and the scene has gone on to count.
+TEST(TrackerEndToEnd, FourSmallCardsOnTheDeskAreAllTracked) {
+    VirtualCameraApp app;
+    ASSERT_TRUE(app.Start("Numbers")) << "deck database or scene missing";
+    ASSERT_EQ(zv::Automation::RunText("vcam show 2\nvcam move 2 -0.55 -0.5 25 5\n"
+                                      "vcam show 4\nvcam move 4 0.55 -0.45 35 5.5\n"
+                                      "vcam show 7\nvcam move 7 -0.5 0.5 15 5\n"
+                                      "vcam show 9\nvcam move 9 0.5 0.5 40 5\nwait 3\n"),
+              0);
+    std::map<std::string, TrackingStatus> status;
+    for (zv::ImageTarget* t : app.services.Ar().Targets()) status[t->Name()] = t->Status();
+    for (const char* name : {"target1_02", "target1_04", "target1_07", "target1_09"}) {
+        ASSERT_TRUE(status.count(name)) << name;
+        EXPECT_EQ(status[name], TrackingStatus::TRACKED) << name;
+    }
+    EXPECT_EQ(status["target1_05"], TrackingStatus::NO_POSE);
+    EXPECT_TRUE(zv::Log::Contains("OnTrackingFoundCustom"));
 }
 
 // A virtual-camera take recorded to a video file and replayed through the video source: the

@@ -87,7 +87,7 @@ void RegisterCommands() {
         }
         int number = 0;
         if (a.size() < 3 || !ParseCard(a[2], number)) {
-            err = "usage: vcam show N | vcam hide N | vcam move N X Y TILT";
+            err = "usage: vcam show N | vcam hide N | vcam move N X Y TILT [DISTANCE]";
             return false;
         }
         const std::string name =
@@ -101,8 +101,15 @@ void RegisterCommands() {
             if (!vc->MoveCard(name, std::atof(a[3].c_str()), std::atof(a[4].c_str()),
                               std::atof(a[5].c_str())))
                 err = "card " + name + " is not shown";
+            // DISTANCE in card widths: 2 fills much of the view, 5 is a card lying on the desk
+            // seen from a tablet held by a child.
+            auto placement = vc->Placement(name);
+            if (err.empty() && a.size() >= 7 && placement) {
+                placement->distance = std::max(0.5, std::atof(a[6].c_str()));
+                vc->PlaceCard(name, *placement);
+            }
         } else {
-            err = "usage: vcam show N | vcam hide N | vcam move N X Y TILT";
+            err = "usage: vcam show N | vcam hide N | vcam move N X Y TILT [DISTANCE]";
         }
         if (!err.empty()) return false;
         Engine::Get().RunFrame();
