@@ -20,8 +20,10 @@ namespace zivrel {
 
 Loader* Loader::Instance = nullptr;
 
+// A pack built with the app (a file address) needs no network: only a pack server can be out
+// of reach, and CanReach says so also when the machine is forced offline.
 bool Loader::Reachable(const std::string& url) {
-    return !zv::IsForcedOffline() && zv::CanReach(url);
+    return zv::CanReach(url);
 }
 
 void Loader::OnCreate() {

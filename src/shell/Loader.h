@@ -50,7 +50,8 @@ class Loader : public zv::Component {
     // Shows the error panel under the title of that key, with the message it holds.
     void ShowErrorPanel(const std::string& titleKey);
 
-    // Network reachability for a pack address; tests can force "offline".
+    // Whether a pack address can be reached now (a file address always; a server not while
+    // the machine is offline).
     static bool Reachable(const std::string& url);
 };
 

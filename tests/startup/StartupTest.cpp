@@ -115,6 +115,10 @@ TEST_F(StartupTest, FirstRunChoosingArabicSwitchesTheLabelsAtOnce) {
 }
 
 TEST_F(StartupTest, LaterRunUsesTheStoredPackOfflineAndNeedsTheNetworkOnceItIsGone) {
+    zv::test::TestHttpServer server;
+    server.ServeFolder(fs::path(BuiltPack("en")).parent_path());
+    ASSERT_TRUE(server.Start());
+    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
     Run();
     ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 30\n"), 0);
     zv::SetForceOffline(true);
@@ -122,12 +126,24 @@ TEST_F(StartupTest, LaterRunUsesTheStoredPackOfflineAndNeedsTheNetworkOnceItIsGo
     ASSERT_EQ(Script("call Loader.BtnAR\nwait-until scene Home 30\n"), 0);
     EXPECT_TRUE(zv::Log::Contains("start loading assetbundle"));
 
+    // The stored pack gone and its server out of reach: the error panel.
     fs::remove(Pack("en"));
     Run();
     ASSERT_EQ(Script("call Loader.BtnAR\nwait 1\n"), 0);
     EXPECT_TRUE(Active("Canvas/Panel_Error"));
     EXPECT_FALSE(Active("Canvas/panelLoading"));
     EXPECT_EQ(Scene(), "Startup");
+}
+
+// The packs built with the app need no network: an offline first run still reaches the menu.
+TEST_F(StartupTest, OfflineFirstRunInstallsThePackBuiltWithTheApp) {
+    zv::SetForceOffline(true);
+    Run();
+    ASSERT_EQ(Script("tap Canvas/Panel_ARInfo/btnAR\nwait 0.5\ntap Canvas/panelLanguage/btnStart\n"
+                     "wait-until scene Home 30\n"),
+              0);
+    EXPECT_FALSE(zv::Log::Contains("Internet Required"));
+    EXPECT_TRUE(fs::exists(Pack("en")));
 }
 
 TEST_F(StartupTest, UnknownStoredLanguageIsChosenAgainInsteadOfLockingTheUserOut) {
