@@ -646,8 +646,8 @@ TEST_P(SubtitleLayoutTest, EveryLineLiesInsideTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Languages, SubtitleLayoutTest, ::testing::Values(0, 1, 5), [](const auto& info) {
-        return std::string(info.param == 0 ? "English" : info.param == 1 ? "Hebrew" : "Russian");
+    Languages, SubtitleLayoutTest, ::testing::Values(0, 1, 5), [](const auto& p) {
+        return std::string(p.param == 0 ? "English" : p.param == 1 ? "Hebrew" : "Russian");
     });
 
 // The settings question in the right-to-left languages: a question that wraps reads from its
@@ -733,9 +733,8 @@ TEST_P(LanguageListsTest, EveryLanguageIsChosenByTappingIt) {
 INSTANTIATE_TEST_SUITE_P(Screens, LanguageListsTest,
                          ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1024, 768),
                                            glm::ivec2(2340, 1080)),
-                         [](const auto& info) {
-                             return std::to_string(info.param.x) + "x" +
-                                    std::to_string(info.param.y);
+                         [](const auto& p) {
+                             return std::to_string(p.param.x) + "x" + std::to_string(p.param.y);
                          });
 
 TEST(HomeLayout, EveryLabelFitsItsBoxInAllSixLanguages) {
