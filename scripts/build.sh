@@ -3,6 +3,7 @@
 #   BUILD_DIR    build folder (default: build)
 #   ZIVREL_SANITIZE=1  AddressSanitizer + UndefinedBehaviorSanitizer build
 #   CI=true      warnings are errors
+#   ZIVREL_BENCH=OFF   leave the benchmarks out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
@@ -13,6 +14,7 @@ bash scripts/install-deps.sh
 args=(-G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}")
 if [ "${ZIVREL_SANITIZE:-0}" = "1" ]; then args+=(-DZIVREL_SANITIZE=ON); fi
 if [ "${CI:-}" = "true" ]; then args+=(-DZIVREL_WERROR=ON); fi
+if [ -n "${ZIVREL_BENCH:-}" ]; then args+=(-DZIVREL_BENCH="$ZIVREL_BENCH"); fi
 if [ -n "${ZIVREL_GENERATED_ASSETS:-}" ]; then args+=(-DZIVREL_GENERATED_ASSETS="$ZIVREL_GENERATED_ASSETS"); fi
 if command -v ccache > /dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
