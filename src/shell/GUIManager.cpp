@@ -1,5 +1,6 @@
 #include "shell/GUIManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/LocalizedLabels.h"
@@ -254,7 +255,14 @@ std::string Percent(float v) {
 }  // namespace
 
 void GUIManager::SetSlider(float value) {
-    if (auto* s = _volumeSlider.Get()) s->SetValueWithoutNotify(value);
+    // What the slider can hold, whatever was asked: a stored 50 or 1e308 is full volume, not
+    // fifty times the gain and a label of "-2147483648%".
+    if (auto* s = _volumeSlider.Get()) {
+        s->SetValueWithoutNotify(value);
+        value = s->GetValue();
+    } else {
+        value = std::clamp(value, 0.0f, 1.0f);
+    }
     if (auto* dl = AssetDownloader::Instance)
         if (auto* m = dl->_Music.Get()) m->SetMasterVolume(value);
     if (auto* t = txtVolume.Get()) t->SetText(Percent(value));

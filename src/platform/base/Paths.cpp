@@ -1,6 +1,12 @@
 #include "platform/base/Paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -144,9 +150,18 @@ void Paths::SetPicturesDir(const std::string& dir) {
     State().picturesDir = dir;
 }
 
-bool Paths::EnsureDir(const std::string& dir) {
+bool Paths::EnsureDir(const std::string& dir, FileAccess access) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (access == FileAccess::Shared) {
+        fs::create_directories(dir, ec);
+        return fs::is_directory(dir, ec);
+    }
+    // Parents first, each made owner-only as it is created.
+    fs::path sofar;
+    for (const auto& part : fs::path(dir)) {
+        sofar /= part;
+        if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
     return fs::is_directory(dir, ec);
 }
 
@@ -162,6 +177,40 @@ std::optional<std::string> Paths::ReadFile(const std::string& path) {
     ss << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return ss.str();
+}
+
+std::optional<std::string> Paths::ReadSmallFile(const std::string& path, std::size_t maxBytes,
+                                                std::string* why) {
+    auto fail = [why](std::string text) -> std::optional<std::string> {
+        if (why) *why = std::move(text);
+        return std::nullopt;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    // Read one byte past the limit: the size on record may not be the size read.
+    text.resize(maxBytes + 1);
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return fail(std::strerror(err));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > maxBytes) return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    text.resize(got);
+    return text;
 }
 
 }  // namespace zv

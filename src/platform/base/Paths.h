@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/FileWrite.h"
+
 namespace zv {
 
 class Paths {
@@ -28,9 +30,15 @@ class Paths {
     static std::string PicturesDir();
     static void SetPicturesDir(const std::string& dir);
 
-    static bool EnsureDir(const std::string& dir);
+    // Creates the folder and any missing parents; Private ones only the user may enter (an
+    // existing folder keeps its mode). True when the folder is there.
+    static bool EnsureDir(const std::string& dir, FileAccess access = FileAccess::Shared);
     static bool FileExists(const std::string& path);
     static std::optional<std::string> ReadFile(const std::string& path);
+    // At most maxBytes of a regular file: none for anything else (a device, a folder) or for
+    // a file that is larger, with the reason in *why.
+    static std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes,
+                                                    std::string* why);
 };
 
 }  // namespace zv

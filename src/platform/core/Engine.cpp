@@ -152,7 +152,7 @@ void Engine::RunFrame() {
     scenes_->EndOfFrame();
     FlushDestroyed();
     std::erase_if(tasks_, [](const auto& t) { return t->finished; });
-    Prefs::Flush();
+    Prefs::FlushWhenDue();
     inFrame_ = false;
 }
 

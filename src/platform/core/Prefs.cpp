@@ -1,11 +1,11 @@
 #include "platform/core/Prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -17,14 +17,21 @@ namespace zv {
 namespace {
 
 using nlohmann::json;
+using Clock = std::chrono::steady_clock;
 
 struct PrefsState {
     std::mutex mutex;
     bool loaded = false;
     std::string path;
     json values = json::object();
+    std::vector<PrefKey> keys;
     bool dirty = false;
     int writes = 0;
+    int failedWrites = 0;
+    // After a failed write: when to try again, how long the next wait is, the last warning.
+    Clock::time_point retryAt{};
+    std::chrono::milliseconds backOff{0};
+    std::string lastFailure;
 };
 
 PrefsState& State() {
@@ -32,11 +39,62 @@ PrefsState& State() {
     return s;
 }
 
+bool Fits(const json& v, PrefType type) {
+    switch (type) {
+        case PrefType::String:
+            return v.is_string();
+        case PrefType::Int:
+            if (v.is_number_unsigned())
+                return v.get<std::uint64_t>() <= std::numeric_limits<int>::max();
+            return v.is_number_integer() &&
+                   v.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                   v.get<std::int64_t>() <= std::numeric_limits<int>::max();
+        case PrefType::Float:
+            return v.is_number() && std::isfinite(v.get<double>()) &&
+                   std::abs(v.get<double>()) <= std::numeric_limits<float>::max();
+    }
+    return false;
+}
+
+// Keeps what the store may hold; names what it dropped.
+json Kept(const json& all, const std::vector<PrefKey>& keys, std::vector<std::string>& dropped) {
+    json out = json::object();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const json& v = it.value();
+        bool keep = v.is_string() || v.is_number();
+        if (!keys.empty()) {
+            auto k = std::find_if(keys.begin(), keys.end(),
+                                  [&](const PrefKey& key) { return key.name == it.key(); });
+            keep = k != keys.end() && Fits(v, k->type);
+            // A float that is a whole number in the file is still that float.
+            if (keep && k->type == PrefType::Float) {
+                out[it.key()] = v.get<double>();
+                continue;
+            }
+        }
+        if (keep)
+            out[it.key()] = v;
+        else
+            dropped.push_back(it.key().substr(0, 40));
+    }
+    return out;
+}
+
 void TakeText(PrefsState& s, const std::string& text) {
     try {
+        // Only the top level is kept: no nested value is ever written back.
         json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error("not an object");
-        s.values = std::move(j);
+        std::vector<std::string> dropped;
+        s.values = Kept(j, s.keys, dropped);
+        if (!dropped.empty()) {
+            std::string names;
+            for (std::size_t i = 0; i < dropped.size() && i < 5; ++i)
+                names += (i ? ", \"" : "\"") + dropped[i] + "\"";
+            if (dropped.size() > 5) names += " and " + std::to_string(dropped.size() - 5) + " more";
+            Log::Warning("preferences file " + s.path +
+                         ": ignored keys unknown or of the wrong type: " + names);
+        }
     } catch (const std::exception& e) {
         Log::Warning("preferences file " + s.path + " is damaged (" + e.what() +
                      "); using defaults");
@@ -49,50 +107,37 @@ void LoadLocked(PrefsState& s) {
     s.loaded = true;
     if (s.path.empty()) s.path = Paths::ConfigDir() + "/prefs.json";
     s.values = json::object();
-    auto text = Paths::ReadFile(s.path);
-    if (!text) return;  // first run
-    TakeText(s, *text);
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(s.path, ec))) return;  // first run
+    std::string why;
+    auto text = Paths::ReadSmallFile(s.path, Prefs::kMaxFileBytes, &why);
+    if (!text) {
+        Log::Warning("preferences file " + s.path + " is damaged (" + why + "); using defaults");
+        return;
     }
-    return true;
+    TakeText(s, *text);
 }
 
 bool SaveLocked(PrefsState& s) {
     if (!s.dirty) return true;
-    namespace fs = std::filesystem;
-    const fs::path target(s.path);
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    const std::string tmp = s.path + ".tmp";
-    const std::string data = s.values.dump(2) + "\n";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::Warning("cannot write preferences " + tmp + ": " + std::strerror(errno));
+    const std::string parent = std::filesystem::path(s.path).parent_path().string();
+    if (!parent.empty()) Paths::EnsureDir(parent, FileAccess::Private);
+    std::string error;
+    if (!WriteFileAtomically(s.path, s.values.dump(2) + "\n", FileAccess::Private, &error)) {
+        // Tried again later, not every frame; said once for as long as the reason holds.
+        ++s.failedWrites;
+        s.backOff = std::clamp(s.backOff * 2, std::chrono::milliseconds(1000),
+                               std::chrono::milliseconds(60'000));
+        s.retryAt = Clock::now() + s.backOff;
+        if (error != s.lastFailure)
+            Log::Warning("cannot write preferences " + s.path + ": " + error +
+                         "; trying again later");
+        s.lastFailure = error;
         return false;
     }
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), s.path.c_str()) != 0) {
-        Log::Warning("cannot write preferences " + s.path + ": " + std::strerror(errno));
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // The rename itself must reach the disk too.
-    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (!s.lastFailure.empty()) Log::Info("preferences written again to " + s.path);
+    s.lastFailure.clear();
+    s.backOff = std::chrono::milliseconds(0);
     s.dirty = false;
     ++s.writes;
     return true;
@@ -125,7 +170,8 @@ int Prefs::GetInt(const std::string& key, int def) {
 float Prefs::GetFloat(const std::string& key, float def) {
     return WithState([&](PrefsState& s) {
         auto it = s.values.find(key);
-        return it != s.values.end() && it->is_number_float() ? it->get<float>() : def;
+        return it != s.values.end() && it->is_number_float() ? static_cast<float>(it->get<double>())
+                                                             : def;
     });
 }
 
@@ -179,9 +225,31 @@ bool Prefs::Flush() {
     return SaveLocked(s);
 }
 
+bool Prefs::FlushWhenDue() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!s.loaded || !s.dirty) return true;
+    if (!s.lastFailure.empty() && Clock::now() < s.retryAt) return false;
+    return SaveLocked(s);
+}
+
+void Prefs::DeclareKeys(std::vector<PrefKey> keys) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.keys = std::move(keys);
+    if (!s.loaded) return;
+    std::vector<std::string> dropped;
+    s.values = Kept(s.values, s.keys, dropped);
+}
+
 int Prefs::WriteCount() {
     std::lock_guard lock(State().mutex);
     return State().writes;
+}
+
+int Prefs::FailedWriteCount() {
+    std::lock_guard lock(State().mutex);
+    return State().failedWrites;
 }
 
 std::string Prefs::AllAsJson() {
