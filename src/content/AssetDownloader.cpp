@@ -160,7 +160,7 @@ void AssetDownloader::RestartDownload(std::string code) {
 zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
     const std::string path = languages::PackPath(code);
     zv::Log::Info(path);
-    zv::Paths::EnsureDir(zv::Paths::DataDir() + "/SoundAssets");
+    zv::Paths::EnsureDir(zv::Paths::DataDir() + "/SoundAssets", zv::FileAccess::Private);
 
     if (!zv::Paths::FileExists(path)) {
         auto request = std::make_shared<zv::Download>();

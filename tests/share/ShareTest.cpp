@@ -67,12 +67,25 @@ class ShareTest : public ::testing::Test {
     ShareHandler* share = nullptr;
 };
 
+namespace {
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+}
+}  // namespace
+
 TEST_F(ShareTest, TwoCapturesInARowKeepOnlyTheNewestAndPreviewIt) {
     const fs::path shot = dir_ / "data" / "screenShot.png";
+    const mode_t umask = ::umask(022);
     ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnScreenShot\n"), 0);
     EXPECT_FALSE(Active("Canvas/panelButtons"));  // hidden while capturing
     ASSERT_EQ(zv::Automation::RunText("wait 1.2\n"), 0);
     ASSERT_TRUE(fs::exists(shot));
+    ::umask(umask);
+    // A photo of the child: no other user of the machine may read it, nor enter its folder.
+    EXPECT_EQ(ModeOf(shot), 0600u);
+    EXPECT_EQ(ModeOf(dir_ / "data"), 0700u);
     EXPECT_TRUE(Active("Canvas/panelButtons"));
     EXPECT_TRUE(Active("Canvas/panelPrivew"));
     EXPECT_TRUE(zv::Log::Contains("OnScreenShot : "));
@@ -93,6 +106,8 @@ TEST_F(ShareTest, TwoCapturesInARowKeepOnlyTheNewestAndPreviewIt) {
 }
 
 TEST_F(ShareTest, SaveWritesAJpgToTheGalleryAndClosesThePreview) {
+    // What the user saves to the gallery is theirs to share: it follows their umask.
+    const mode_t umask = ::umask(027);
     ASSERT_EQ(zv::Automation::RunText(
                   "call ShareHandler.BtnScreenShot\nwait 1.2\ncall ShareHandler.BtnSave\n"),
               0);
@@ -104,9 +119,13 @@ TEST_F(ShareTest, SaveWritesAJpgToTheGalleryAndClosesThePreview) {
         if (e.path().extension() == ".jpg") ++jpgs;
     EXPECT_EQ(jpgs, 1u);
     ASSERT_EQ(zv::Automation::RunText("call ShareHandler.BtnSave\n"), 0);  // never overwrites
+    ::umask(umask);
     jpgs = 0;
     for (auto& e : fs::directory_iterator(dir_ / "Pictures" / "Zivrel"))
-        if (e.path().extension() == ".jpg") ++jpgs;
+        if (e.path().extension() == ".jpg") {
+            ++jpgs;
+            EXPECT_EQ(ModeOf(e.path()), 0640u);
+        }
     EXPECT_EQ(jpgs, 2u);
     // A gallery that cannot be written: the error is logged, the preview stays closed.
     zv::Paths::SetPicturesDir("/proc/zivrel-no-such-dir");

@@ -14,10 +14,13 @@ namespace fs = std::filesystem;
 namespace zv {
 
 void ScreenCapture::CaptureScreenshot(const std::string& file) {
-    const std::string path = fs::path(file).is_absolute() ? file : Paths::DataDir() + "/" + file;
-    Paths::EnsureDir(fs::path(path).parent_path().string());
+    // In the data folder it is the child's photo: for the user's eyes only.
+    const FileAccess access =
+        fs::path(file).is_absolute() ? FileAccess::Shared : FileAccess::Private;
+    const std::string path = access == FileAccess::Shared ? file : Paths::DataDir() + "/" + file;
+    Paths::EnsureDir(fs::path(path).parent_path().string(), access);
     if (auto* d = DisplaySystem::Instance())
-        d->CaptureAtEndOfFrame(path);
+        d->CaptureAtEndOfFrame(path, {}, access);
     else
         Log::Warning("screen capture: no display in this run; nothing written to " + path);
 }

@@ -18,7 +18,8 @@ using Picture = std::shared_ptr<const RgbaPicture>;
 class ScreenCapture : public Component {
     ZV_COMPONENT(ScreenCapture)
   public:
-    // The frame to a PNG at the end of this frame; a relative name lands in the data folder.
+    // The frame to a PNG at the end of this frame; a relative name lands in the data folder,
+    // owner-only (it is a photo of the child).
     static void CaptureScreenshot(const std::string& file);
     // The full screen into a new picture at the end of this frame; raises the screenshot event.
     void TakeFullScreenPicture(PictureType type);

@@ -325,12 +325,13 @@ void DisplaySystem::Render() {
     renderer_.Render(frame);
 }
 
-void DisplaySystem::CaptureAtEndOfFrame(const std::string& path, std::function<void(bool)> done) {
-    captures_.push_back({path, std::move(done), nullptr});
+void DisplaySystem::CaptureAtEndOfFrame(const std::string& path, std::function<void(bool)> done,
+                                        FileAccess access) {
+    captures_.push_back({path, std::move(done), nullptr, access});
 }
 
 void DisplaySystem::CapturePictureAtEndOfFrame(std::function<void(const Bitmap&)> done) {
-    captures_.push_back({"", nullptr, std::move(done)});
+    captures_.push_back({"", nullptr, std::move(done), FileAccess::Shared});
 }
 
 void DisplaySystem::EndOfFrame() {
@@ -341,7 +342,7 @@ void DisplaySystem::EndOfFrame() {
             c.picture(renderer_.Capture());
             continue;
         }
-        const bool ok = renderer_.CaptureToFile(c.path);
+        const bool ok = renderer_.CaptureToFile(c.path, 90, c.access);
         if (!ok) Log::Error("screen capture to " + c.path + " failed");
         if (c.done) c.done(ok);
     }

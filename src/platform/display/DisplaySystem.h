@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/FileWrite.h"
 #include "platform/core/Engine.h"
 #include "platform/render/RenderHandles.h"
 
@@ -29,7 +30,8 @@ class DisplaySystem : public System {
     void EndOfFrame() override;  // captures, then present
 
     // Writes the frame being rendered to a PNG (or JPG by extension) at the end of it.
-    void CaptureAtEndOfFrame(const std::string& path, std::function<void(bool ok)> done = {});
+    void CaptureAtEndOfFrame(const std::string& path, std::function<void(bool ok)> done = {},
+                             FileAccess access = FileAccess::Shared);
     // The frame as rendered, as RGBA (top row first), at the end of this frame.
     void CapturePictureAtEndOfFrame(std::function<void(const Bitmap&)> done);
     Renderer& GetRenderer() { return renderer_; }
@@ -52,6 +54,7 @@ class DisplaySystem : public System {
         std::string path;
         std::function<void(bool)> done;
         std::function<void(const Bitmap&)> picture;
+        FileAccess access = FileAccess::Shared;
     };
     std::vector<Capture> captures_;
 };

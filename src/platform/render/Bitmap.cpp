@@ -1,5 +1,9 @@
 #include "platform/render/Bitmap.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include <stb_image.h>
@@ -65,17 +69,35 @@ std::optional<Bitmap> LoadImageMemory(const uint8_t* data, size_t size) {
     return img;
 }
 
-bool SaveImageFile(const Bitmap& image, const std::string& path, int jpgQuality) {
+bool SaveImageFile(const Bitmap& image, const std::string& path, int jpgQuality,
+                   FileAccess access) {
     if (image.Empty()) return false;
     const std::string lower = ToLower(path);
+    std::string bytes;
+    auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                              static_cast<std::size_t>(size));
+    };
     int ok = 0;
     if (EndsWith(lower, ".jpg") || EndsWith(lower, ".jpeg"))
-        ok = stbi_write_jpg(path.c_str(), image.width, image.height, 4, image.pixels.data(),
-                            jpgQuality);
+        ok = stbi_write_jpg_to_func(append, &bytes, image.width, image.height, 4,
+                                    image.pixels.data(), jpgQuality);
     else
-        ok = stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(),
-                            image.width * 4);
-    if (!ok) Log::Warning("Bitmap: cannot write " + path);
+        ok = stbi_write_png_to_func(append, &bytes, image.width, image.height, 4,
+                                    image.pixels.data(), image.width * 4);
+    std::string why = "cannot encode";
+    if (ok && access == FileAccess::Private) {
+        ok = WriteFileAtomically(path, bytes, access, &why);
+    } else if (ok) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        ok = fd >= 0 && WriteFully(fd, bytes.data(), bytes.size());
+        if (!ok) why = std::strerror(errno);
+        if (fd >= 0 && ::close(fd) != 0 && ok) {
+            ok = false;
+            why = std::strerror(errno);
+        }
+    }
+    if (!ok) Log::Warning("Bitmap: cannot write " + path + ": " + why);
     return ok != 0;
 }
 

@@ -7,6 +7,8 @@
 
 #include <glm/vec4.hpp>
 
+#include "platform/base/FileWrite.h"
+
 namespace zv {
 
 struct Bitmap {
@@ -23,7 +25,9 @@ struct Bitmap {
 // PNG, JPG, BMP, TGA... as RGBA8. Empty on failure, with a warning in the log.
 std::optional<Bitmap> LoadImageFile(const std::string& path);
 std::optional<Bitmap> LoadImageMemory(const uint8_t* data, size_t size);
-// PNG or JPG by the file's extension (".jpg"/".jpeg", else PNG). False on failure.
-bool SaveImageFile(const Bitmap& image, const std::string& path, int jpgQuality = 90);
+// PNG or JPG by the file's extension (".jpg"/".jpeg", else PNG). False on failure. A private
+// file is written whole beside its place and renamed, owner-only.
+bool SaveImageFile(const Bitmap& image, const std::string& path, int jpgQuality = 90,
+                   FileAccess access = FileAccess::Shared);
 
 }  // namespace zv

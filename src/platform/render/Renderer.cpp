@@ -955,8 +955,8 @@ Bitmap Renderer::Capture() {
     return img;
 }
 
-bool Renderer::CaptureToFile(const std::string& path, int jpgQuality) {
-    return SaveImageFile(Capture(), path, jpgQuality);
+bool Renderer::CaptureToFile(const std::string& path, int jpgQuality, FileAccess access) {
+    return SaveImageFile(Capture(), path, jpgQuality, access);
 }
 
 TextureHandle Renderer::CaptureToTexture(TextureHandle into) {

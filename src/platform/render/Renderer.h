@@ -186,7 +186,8 @@ class Renderer {
     // call it before Present (a swap leaves the back buffer undefined).
     Bitmap Capture();
     // The last frame as PNG, or JPG for a ".jpg"/".jpeg" path.
-    bool CaptureToFile(const std::string& path, int jpgQuality = 90);
+    bool CaptureToFile(const std::string& path, int jpgQuality = 90,
+                       FileAccess access = FileAccess::Shared);
     // The frame into a texture (for a preview), reusing `into` when given.
     TextureHandle CaptureToTexture(TextureHandle into = {});
 
