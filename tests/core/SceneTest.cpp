@@ -205,3 +205,70 @@ TEST_F(SceneTest, BadSceneDataFailsWithFileNodeAndField) {
     auto op = engine().Scenes().LoadAsync("Missing");
     EXPECT_TRUE(op->Failed());
 }
+
+TEST_F(SceneTest, DeepNestingAnywhereIsAnErrorNamingFileNodeAndFieldNotACrash) {
+    // 100,000 levels overflowed the stack: counting nodes for the progress bar, copying a
+    // reference, printing the bad value in the message.
+    constexpr int kDeep = 100'000;
+    auto lists = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+    auto wrapped = [](const std::string& open, const std::string& inner, const std::string& close,
+                      int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += open;
+        out += inner;
+        for (int i = 0; i < n; ++i) out += close;
+        return out;
+    };
+    const std::string chain =
+        wrapped(R"({"name": "N", "children": [)", R"({"name": "N"})", "]}", kDeep);
+    struct Case {
+        const char* name;
+        std::string json;
+        std::vector<std::string> expect;
+    };
+    const Case cases[] = {
+        {"children",
+         R"({"nodes": [)" + chain + "]}",
+         {"Deep.json", "node \"N/N/N", "nested deeper than 64 levels of children"}},
+        {"a field's value",
+         R"({"nodes": [{"name": "A", "components": [{"type": "Holder2", "offset": )" +
+             lists(kDeep) + "}]}]}",
+         {"Deep.json", "node \"A\"", "Holder2.offset", "got a list of 1"}},
+        {"a reference",
+         R"({"nodes": [{"name": "A", "components": [{"type": "Holder2", "other": )" +
+             wrapped(R"({"node": )", R"("A/Nowhere")", "}", kDeep) + "}]}]}",
+         {"node \"A\"", "Holder2.other", "dangling reference \"A/Nowhere\""}},
+        {"a component",
+         R"({"nodes": [{"name": "A", "components": [)" + lists(kDeep) + "]}]}",
+         {"node \"A\"", "a component needs a \"type\""}},
+        {"an unknown key",
+         R"({"nodes": [{"name": "A", "extra": )" + lists(kDeep) + "}]}",
+         {"node \"A\"", "unknown key \"extra\""}},
+        {"an event's argument",
+         R"({"nodes": [{"name": "A", "components": [{"type": "Holder2", "fired": [{"target": "A", "op": "Hit", "arg": )" +
+             lists(kDeep) + "}]}]}]}",
+         {"Holder2.fired[0]", "a listener argument"}},
+    };
+    ASSERT_TRUE(engine().Scenes().Load("A"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(engine().Scenes().LoadFromText("Deep", c.json, &error));
+        for (auto& e : c.expect)
+            EXPECT_NE(error.find(e), std::string::npos) << error.substr(0, 300);
+        EXPECT_EQ(engine().ActiveScene()->Name(), "A");
+    }
+    // Loaded in the background (its nodes counted first), and as a template.
+    WriteAsset("scenes/Deep.json", cases[0].json);
+    auto op = engine().Scenes().LoadAsync("Deep");
+    for (int i = 0; i < 200 && !op->IsDone(); ++i) engine().RunFrame();
+    EXPECT_TRUE(op->Failed());
+    EXPECT_NE(op->Error().find("nested deeper than 64"), std::string::npos)
+        << op->Error().substr(0, 300);
+    WriteAsset("templates/Deep.json", chain);
+    std::string error;
+    EXPECT_FALSE(engine().Scenes().LoadFromText(
+        "UsesDeep", R"({"nodes": [{"name": "A", "instance": "Deep"}]})", &error));
+    EXPECT_NE(error.find("templates/Deep.json"), std::string::npos) << error.substr(0, 300);
+    EXPECT_NE(error.find("nested deeper than 64"), std::string::npos) << error.substr(0, 300);
+}

@@ -49,7 +49,12 @@ std::vector<const TypeInfo*> Registry::All() {
 }
 
 void ThrowFieldType(const char* expected, const nlohmann::json& j) {
-    throw FieldError(std::string("expected ") + expected + ", got " + j.dump());
+    // A list or object is named, never printed: it may be nested a hundred thousand deep.
+    std::string got = j.is_array()    ? "a list of " + std::to_string(j.size())
+                      : j.is_object() ? "an object"
+                                      : j.dump();
+    if (got.size() > 80) got = got.substr(0, 77) + "...";
+    throw FieldError(std::string("expected ") + expected + ", got " + got);
 }
 
 static Value JsonToValue(const nlohmann::json& j) {

@@ -15,6 +15,10 @@ using nlohmann::json;
 
 namespace {
 
+// Far deeper than any scene needs (ours go five levels down), and shallow enough that nothing
+// that walks a hierarchy can run out of stack.
+constexpr int kMaxNodeDepth = 64;
+
 // Builds the nodes of one file and resolves its references once they all exist.
 class Builder : public LoadContext {
   public:
@@ -24,15 +28,18 @@ class Builder : public LoadContext {
     struct Work {
         const json* j;
         Node* parent;
+        int depth;
     };
 
-    void Enqueue(const json& j, Node* parent) { work_.push_back({&j, parent}); }
+    void Enqueue(const json& j, Node* parent, int depth = 1) {
+        work_.push_back({&j, parent, depth});
+    }
     bool HasWork() const { return !work_.empty(); }
 
     Node* Step() {
         Work w = work_.front();
         work_.pop_front();
-        return BuildNode(*w.j, w.parent);
+        return BuildNode(*w.j, w.parent, w.depth);
     }
 
     void ResolveAll() {
@@ -54,20 +61,24 @@ class Builder : public LoadContext {
 
     const std::vector<Node*>& Roots() const { return roots_; }
 
-    // LoadContext
-    void DeferNodeRef(const json& j, std::function<void(Node*)> set) override {
-        Defer([this, j, set = std::move(set)] { set(ResolveNode(j)); });
+    // LoadContext. A reference is kept for later as its innermost part: copying a value
+    // nested thousands deep would take as much stack.
+    void DeferNodeRef(const json& ref, std::function<void(Node*)> set) override {
+        Defer([this, j = Unwrapped(ref), set = std::move(set)] { set(ResolveNode(j)); });
     }
     void DeferComponentRef(const json& j,
                            std::function<void(Node*, const std::string&)> set) override {
         std::string type;
-        json nodeRef = j;
+        static const json kNone;
+        const json* nodeRef = &j;
         if (j.is_object() && j.contains("component")) {
             if (!j["component"].is_string()) throw FieldError("\"component\" must be a type name");
             type = j["component"].get<std::string>();
-            nodeRef = j.contains("node") ? j["node"] : json();
+            nodeRef = j.contains("node") ? &j["node"] : &kNone;
         }
-        Defer([this, nodeRef, type, set = std::move(set)] { set(ResolveNode(nodeRef), type); });
+        Defer([this, ref = Unwrapped(*nodeRef), type, set = std::move(set)] {
+            set(ResolveNode(ref), type);
+        });
     }
     void PushField(const std::string& name) override { fields_.push_back(name); }
     void PopField() override { fields_.pop_back(); }
@@ -89,6 +100,14 @@ class Builder : public LoadContext {
         deferred_.push_back({std::move(fn), nodePath_, fields_});
     }
 
+    // {"node": {"node": ... path}} is the path, unwrapped without recursion.
+    static const json& Unwrapped(const json& ref) {
+        const json* at = &ref;
+        while (at->is_object() && !at->contains("template") && at->contains("node"))
+            at = &(*at)["node"];
+        return *at;
+    }
+
     Node* ResolveNode(const json& j) {
         if (j.is_null()) return nullptr;
         if (j.is_object()) {
@@ -96,7 +115,6 @@ class Builder : public LoadContext {
                 if (!j["template"].is_string()) throw FieldError("\"template\" must be a name");
                 return mgr_.Template(j["template"].get<std::string>());
             }
-            if (j.contains("node")) return ResolveNode(j["node"]);
             throw FieldError(
                 "a reference must be a path, {\"node\": path} or {\"template\": name}");
         }
@@ -112,7 +130,7 @@ class Builder : public LoadContext {
         throw FieldError("dangling reference \"" + path + "\"");
     }
 
-    Node* BuildNode(const json& j, Node* parent) {
+    Node* BuildNode(const json& j, Node* parent, int depth) {
         fields_.clear();
         if (!j.is_object()) {
             nodePath_ = parent ? parent->Path() + "/?" : "?";
@@ -134,6 +152,8 @@ class Builder : public LoadContext {
             name = j["name"].get<std::string>();
         }
         nodePath_ = (parent ? parent->Path() + "/" : "") + name;
+        if (depth > kMaxNodeDepth)
+            Fail("nested deeper than " + std::to_string(kMaxNodeDepth) + " levels of children");
 
         Node* node = nullptr;
         if (j.contains("instance")) {
@@ -200,7 +220,7 @@ class Builder : public LoadContext {
         if (j.contains("children")) {
             const json& ch = j["children"];
             if (!ch.is_array()) Fail("\"children\" must be a list");
-            for (auto& c : ch) Enqueue(c, node);
+            for (auto& c : ch) Enqueue(c, node, depth + 1);
         }
         return node;
     }
@@ -248,10 +268,17 @@ class Builder : public LoadContext {
     std::vector<Node*> roots_;
 };
 
-std::size_t CountNodes(const json& j) {
-    std::size_t n = 1;
-    if (j.is_object() && j.contains("children") && j["children"].is_array())
-        for (auto& c : j["children"]) n += CountNodes(c);
+// Without recursion: the depth limit is only checked once building starts.
+std::size_t CountNodes(const json& root) {
+    std::size_t n = 0;
+    std::vector<const json*> todo{&root};
+    while (!todo.empty()) {
+        const json* j = todo.back();
+        todo.pop_back();
+        ++n;
+        if (j->is_object() && j->contains("children") && (*j)["children"].is_array())
+            for (auto& c : (*j)["children"]) todo.push_back(&c);
+    }
     return n;
 }
 
