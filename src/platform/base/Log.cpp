@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include <execinfo.h>
 #include <unistd.h>
@@ -140,7 +141,18 @@ bool Log::OpenFile(const std::string& path) {
 void Log::InstallCrashHandler() {
     void* prime[1];
     (void)::backtrace(prime, 1);  // loads what backtrace needs now, not inside the handler
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnFatalSignal);
+    // A stack overflow leaves no stack for the handler: it runs on one of its own (the
+    // calling thread's; the app installs this on its main thread).
+    static std::vector<char> altStack(256 * 1024);
+    stack_t ss{};
+    ss.ss_sp = altStack.data();
+    ss.ss_size = altStack.size();
+    ::sigaltstack(&ss, nullptr);
+    struct sigaction sa {};
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_ONSTACK;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
 }
 
 void Log::CloseFile() {
