@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -53,13 +54,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             out = args[++i];
             return true;
         };
-        auto number = [&](auto setter) -> bool {
+        // Checked against its range before it is converted: out of range, a conversion to
+        // int or to an unsigned number is undefined.
+        auto number = [&](double min, double max, auto setter) -> bool {
             std::string v;
             if (!value(v)) return false;
             char* end = nullptr;
             const double d = std::strtod(v.c_str(), &end);
-            if (!end || *end != '\0' || v.empty()) {
-                error = a + " needs a number, got \"" + v + "\"";
+            if (!end || *end != '\0' || v.empty() || !std::isfinite(d) || d < min || d > max) {
+                error = a + " needs a number from " + std::to_string(static_cast<long long>(min)) +
+                        " to " + std::to_string(static_cast<long long>(max)) + ", got \"" + v +
+                        "\"";
                 return false;
             }
             setter(d);
@@ -79,13 +84,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         else if (a == "--verbose")
             o.verbose = true;
         else if (a == "--seconds")
-            ok = number([&](double d) { o.seconds = d; });
+            ok = number(0, 1e9, [&](double d) { o.seconds = d; });
         else if (a == "--width")
-            ok = number([&](double d) { o.width = static_cast<int>(d); });
+            ok = number(1, 16384, [&](double d) { o.width = static_cast<int>(d); });
         else if (a == "--height")
-            ok = number([&](double d) { o.height = static_cast<int>(d); });
+            ok = number(1, 16384, [&](double d) { o.height = static_cast<int>(d); });
         else if (a == "--seed")
-            ok = number([&](double d) { o.seed = static_cast<unsigned long long>(d); });
+            ok = number(0, 1e18, [&](double d) { o.seed = static_cast<unsigned long long>(d); });
         else if (a == "--scene")
             ok = value(o.scene);
         else if (a == "--data-dir")

@@ -82,6 +82,14 @@ TEST_F(AutomationTest, ErrorsStopTheRunWithTheLineNumber) {
         {"wait nan\n", "wait needs seconds"},
         {"select Canvas nan\n", "bad index"},
         {"wait-until scene Numbers -inf\n", "bad timeout \"-inf\""},
+        // Out of range for what they become (undefined conversions; the fuzzer found the
+        // first): refused before any conversion.
+        {"wait-until scene Numbers -1e300\n", "bad timeout \"-1e300\""},
+        {"wait -1\n", "wait needs seconds"},
+        {"select Canvas 1e10\n", "bad index"},
+        {"drag Canvas Canvas 1e300\n", "bad frame count \"1e300\""},
+        {"drag Canvas Canvas 0.5\n", "bad frame count"},
+        {"slide Canvas 1e300\n", "bad value"},
     };
     for (auto& c : cases) {
         zv::Log::ClearHistory();

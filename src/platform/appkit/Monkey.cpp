@@ -264,12 +264,12 @@ void AddMonkeyCommand(AppServices* services) {
             err = "monkey needs the app's services";
             return false;
         }
-        char* end = nullptr;
-        const double seconds = a.size() > 2 ? std::strtod(a[1].c_str(), &end) : -1.0;
-        if (a.size() < 3 || !end || *end != '\0' || seconds < 0) {
+        double seconds = 0;
+        if (a.size() < 3 || !Automation::ParseNumber(a[1], seconds, 0, 1e8)) {
             err = "usage: monkey SECONDS SEED [AVOID...]";
             return false;
         }
+        char* end = nullptr;
         const unsigned long long seed = std::strtoull(a[2].c_str(), &end, 10);
         if (*end != '\0') {
             err = "bad seed \"" + a[2] + "\"";

@@ -98,8 +98,12 @@ void RegisterCommands() {
         } else if (a[1] == "hide") {
             vc->HideCard(name);
         } else if (a[1] == "move" && a.size() >= 6) {
-            if (!vc->MoveCard(name, std::atof(a[3].c_str()), std::atof(a[4].c_str()),
-                              std::atof(a[5].c_str())))
+            double x = 0, y = 0, tilt = 0;
+            if (!Automation::ParseNumber(a[3], x, -1e4, 1e4) ||
+                !Automation::ParseNumber(a[4], y, -1e4, 1e4) ||
+                !Automation::ParseNumber(a[5], tilt, -360, 360))
+                err = "vcam move N X Y TILT: numbers, X and Y within 10000, TILT within 360";
+            else if (!vc->MoveCard(name, x, y, tilt))
                 err = "card " + name + " is not shown";
             // DISTANCE in card widths: 2 fills much of the view, 5 is a card lying on the desk
             // seen from a tablet held by a child.

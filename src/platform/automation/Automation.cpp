@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/base/Log.h"
@@ -22,12 +23,13 @@ std::map<std::string, Automation::Command>& Commands() {
     return commands;
 }
 
-bool ParseNumber(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    // "inf" and "nan" read as numbers too, but no wait, index or value means them.
-    return !s.empty() && end && *end == '\0' && std::isfinite(out);
-}
+// What a script may ask for: any finite time (a wait longer than the clocks can count waits
+// for ever), no drag of more than an hour of frames, no index beyond an int, no value beyond
+// a float.
+constexpr double kMaxSeconds = std::numeric_limits<double>::max();
+constexpr double kMaxFrames = 1e5;
+constexpr double kMaxIndex = std::numeric_limits<int>::max();
+constexpr double kMaxValue = std::numeric_limits<float>::max();
 
 bool Need(const std::vector<std::string>& a, std::size_t n, const char* usage, std::string& err) {
     if (a.size() - 1 < n) {
@@ -70,7 +72,7 @@ void RegisterBuiltins() {
     c["wait"] = [](const std::vector<std::string>& a, std::string& err) {
         double s;
         if (!Need(a, 1, "wait SECONDS", err)) return false;
-        if (!ParseNumber(a[1], s) || s < 0) {
+        if (!Automation::ParseNumber(a[1], s, 0, kMaxSeconds)) {
             err = "wait needs seconds";
             return false;
         }
@@ -81,7 +83,7 @@ void RegisterBuiltins() {
         double t;
         if (!Need(a, 3, "wait-until scene NAME TIMEOUT | wait-until active PATH TIMEOUT", err))
             return false;
-        if (!ParseNumber(a[3], t)) {
+        if (!Automation::ParseNumber(a[3], t, 0, kMaxSeconds)) {
             err = "bad timeout \"" + a[3] + "\"";
             return false;
         }
@@ -130,7 +132,7 @@ void RegisterBuiltins() {
             return false;
         }
         double frames = 10;
-        if (a.size() > 3 && (!ParseNumber(a[3], frames) || frames < 1)) {
+        if (a.size() > 3 && !Automation::ParseNumber(a[3], frames, 1, kMaxFrames)) {
             err = "bad frame count \"" + a[3] + "\"";
             return false;
         }
@@ -144,7 +146,7 @@ void RegisterBuiltins() {
         double i;
         if (!Need(a, 2, "select PATH INDEX", err)) return false;
         Node* n = Automation::Resolve(a[1]);
-        if (!n || !ParseNumber(a[2], i)) {
+        if (!n || !Automation::ParseNumber(a[2], i, -kMaxIndex, kMaxIndex)) {
             err = n ? "bad index" : "no node \"" + a[1] + "\"";
             return false;
         }
@@ -158,7 +160,7 @@ void RegisterBuiltins() {
         double v;
         if (!Need(a, 2, "slide PATH VALUE", err)) return false;
         Node* n = Automation::Resolve(a[1]);
-        if (!n || !ParseNumber(a[2], v)) {
+        if (!n || !Automation::ParseNumber(a[2], v, -kMaxValue, kMaxValue)) {
             err = n ? "bad value" : "no node \"" + a[1] + "\"";
             return false;
         }
@@ -252,6 +254,16 @@ void RegisterBuiltins() {
 }
 
 }  // namespace
+
+bool Automation::ParseNumber(const std::string& word, double& out, double min, double max) {
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    // "inf" and "nan" read as numbers too, but no wait, index or value means them.
+    if (word.empty() || !end || *end != '\0' || !std::isfinite(v) || v < min || v > max)
+        return false;
+    out = v;
+    return true;
+}
 
 AutomationHooks& Automation::Hooks() {
     static AutomationHooks hooks;

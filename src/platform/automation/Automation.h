@@ -43,6 +43,9 @@ class Automation {
     static int RunFile(const std::string& path);
     static int RunText(const std::string& text, const std::string& name = "script");
 
+    // A script's number: finite and within min..max (checked before any conversion: a number
+    // out of its type's range converts to nothing defined). False otherwise.
+    static bool ParseNumber(const std::string& word, double& out, double min, double max);
     // Splits a line into words; "double quotes" keep spaces.
     static std::vector<std::string> SplitWords(const std::string& line);
     // Runs one command given as words (args[0] is the command word); false: error says why.

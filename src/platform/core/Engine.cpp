@@ -168,8 +168,10 @@ void Engine::RunFor(double seconds) {
 bool Engine::RunUntil(const std::function<bool()>& condition, double timeoutSeconds,
                       double wallTimeoutSeconds) {
     const double end = time_ + timeoutSeconds;
-    // A limit beyond what the clock can count (about 292 years) is no wall limit at all.
+    // A limit beyond what the clock can count (about 292 years) is no wall limit at all; one
+    // below zero (or not a number) has passed already.
     constexpr double kWallForever = 1e9;
+    if (!(wallTimeoutSeconds > 0)) wallTimeoutSeconds = 0;
     const auto wallEnd = !(wallTimeoutSeconds < kWallForever)
                              ? std::chrono::steady_clock::time_point::max()
                              : std::chrono::steady_clock::now() +
