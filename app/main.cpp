@@ -24,20 +24,27 @@
 #include "shell/GUIManager.h"
 
 namespace {
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) {
-    gStop = 1;
+volatile std::sig_atomic_t gStop = 0;  // the signal that asked the app to stop
+void OnSignal(int sig) {
+    gStop = sig;
+    zv::Engine::QuitFromSignal();  // also ends a script's waits
 }
 
 // The detail goes to a file in the data folder, the previous run's kept beside it for a
 // report; none when the folder cannot be written (the app runs on without).
 std::string OpenDefaultLog() {
     const std::string dir = zv::Paths::DataDir();
-    if (!zv::Paths::EnsureDir(dir)) return {};
+    if (!zv::Paths::EnsureDir(dir, zv::FileAccess::Private)) return {};
     const std::string path = dir + "/zivrel.log";
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) std::filesystem::rename(path, path + ".1", ec);
-    return zv::Log::OpenFile(path) ? path : std::string();
+    return zv::Log::OpenFile(path, zv::FileAccess::Private) ? path : std::string();
+}
+
+// A script cut short by a signal did not finish: it says so and ends as that signal asked.
+int StoppedBySignal() {
+    zv::Log::Notice("zivrel: script stopped by signal " + std::to_string(gStop));
+    return 128 + gStop;
 }
 
 }  // namespace
@@ -66,13 +73,17 @@ int main(int argc, char** argv) {
 #endif
     std::string tourScript;
     if (opts->tour) {
-        // The tour shows a first run, so it keeps its own data and settings beside its pictures.
+        // The tour shows a first run, so it keeps its own data and settings beside its pictures
+        // and starts without the preferences an earlier tour left there. Folders given by
+        // flags are used as they are: nothing in them is removed.
         std::filesystem::create_directories(opts->tourDir);
         opts->tourDir = std::filesystem::absolute(opts->tourDir).string();
         if (opts->dataDir.empty()) opts->dataDir = opts->tourDir + "/data";
-        if (opts->configDir.empty()) opts->configDir = opts->tourDir + "/config";
-        std::error_code ec;
-        std::filesystem::remove_all(opts->configDir, ec);
+        if (opts->configDir.empty()) {
+            opts->configDir = opts->tourDir + "/config";
+            std::error_code ec;
+            std::filesystem::remove(opts->configDir + "/prefs.json", ec);
+        }
         auto path = zv::Paths::FindAsset("tour/tour.txt");
         auto text = path ? zv::Paths::ReadFile(*path) : std::nullopt;
         if (!text) {
@@ -130,6 +141,7 @@ int main(int argc, char** argv) {
     if (!tourScript.empty()) {
         const int rc = zv::Automation::RunText(tourScript, "tour");
         zv::Prefs::Flush();
+        if (gStop) return StoppedBySignal();
         std::printf("The tour's pictures are in %s (01-information.png ... 07-exit.png)\n",
                     opts->tourDir.c_str());
         return rc;
@@ -137,6 +149,7 @@ int main(int argc, char** argv) {
     if (!opts->script.empty()) {
         const int rc = zv::Automation::RunFile(opts->script);
         zv::Prefs::Flush();
+        if (gStop) return StoppedBySignal();
         zv::Log::Notice(std::string("zivrel: script ") + (rc == 0 ? "finished" : "failed"));
         return rc;
     }

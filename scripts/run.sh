@@ -38,7 +38,9 @@ echo "  built: $BUILD_DIR/bin/zivrel"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): running headless."
-  exec "$BUILD_DIR/bin/zivrel" --headless --tour "$@"
+  # The arguments are for the app on a display; the tour keeps to folders of its own.
+  [ $# -eq 0 ] || echo "(The tour runs without the arguments given: $*)"
+  exec "$BUILD_DIR/bin/zivrel" --headless --tour
 fi
 echo "Starting Zivrel..."
 exec "$BUILD_DIR/bin/zivrel" "$@"

@@ -137,7 +137,7 @@ RunResult RunApp(const Home& home, const RunSpec& spec, const std::string& name)
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 reaped = true;  // it finished before the kill
             } else {
-                ::kill(pid, SIGKILL);
+                ::kill(pid, spec.killSignal);
                 r.killed = true;
             }
         }

@@ -28,6 +28,7 @@ struct RunSpec {
     std::optional<long> fileSizeLimit;
     // Kill with SIGKILL this long after the start (or the mark); none: let it finish.
     std::optional<std::chrono::microseconds> killAfter;
+    int killSignal = 9;  // SIGKILL; another signal asks the app to stop
     // A file whose appearance is timed (RunResult::markSeconds) and, with killFromMark, starts
     // the kill delay: so kills can be aimed at the part of a run that comes after it.
     std::optional<std::filesystem::path> mark;
@@ -36,7 +37,7 @@ struct RunSpec {
 };
 
 struct RunResult {
-    bool killed = false;      // our SIGKILL ended it
+    bool killed = false;      // our signal was sent (SIGKILL: it ended the run)
     bool timedOut = false;    // still running at the timeout (then killed too)
     int exitCode = -1;        // when it exited by itself
     int signal = 0;           // when a signal ended it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <execinfo.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zv {
@@ -129,11 +130,17 @@ void Log::SetStderrLevel(LogLevel least) {
     State().stderrLeast = least;
 }
 
-bool Log::OpenFile(const std::string& path) {
+bool Log::OpenFile(const std::string& path, FileAccess access) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.file) std::fclose(s.file);
-    s.file = std::fopen(path.c_str(), "a");
+    s.file = nullptr;
+    // The app's own log is never written through a link; one the user names may be a link.
+    const int fd =
+        access == FileAccess::Private
+            ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600)
+            : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd >= 0 && !(s.file = ::fdopen(fd, "a"))) ::close(fd);
     g_logFd = s.file ? fileno(s.file) : -1;
     return s.file != nullptr;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/FileWrite.h"
+
 namespace zv {
 
 enum class LogLevel { Info, Notice, Warning, Error };
@@ -31,7 +33,8 @@ class Log {
     // `least` and above (default: all); the file and the history always get every line.
     static void SetStderr(bool on);
     static void SetStderrLevel(LogLevel least);
-    static bool OpenFile(const std::string& path);
+    // Appends to path; a private log (in the app's own folder) is made owner-only.
+    static bool OpenFile(const std::string& path, FileAccess access = FileAccess::Shared);
     // On a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), writes the signal and a backtrace
     // to stderr and the log file, then lets the signal end the process as it would have.
     static void InstallCrashHandler();

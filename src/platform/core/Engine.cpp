@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 
@@ -115,7 +116,20 @@ void Engine::AdvanceClock() {
     ++frame_;
 }
 
+namespace {
+volatile std::sig_atomic_t gQuitSignalled = 0;
+}  // namespace
+
+void Engine::QuitFromSignal() {
+    gQuitSignalled = 1;
+}
+
+bool Engine::SignalledToQuit() {
+    return gQuitSignalled != 0;
+}
+
 void Engine::RunFrame() {
+    if (gQuitSignalled) quit_ = true;
     inFrame_ = true;
     AdvanceClock();
     for (auto* s : std::vector<System*>(systems_)) s->BeginFrame();

@@ -75,7 +75,11 @@ class Engine {
     bool InFrame() const { return inFrame_; }
     bool InEndOfFrame() const { return inEndOfFrame_; }
     void Quit() { quit_ = true; }
-    bool QuitRequested() const { return quit_; }
+    bool QuitRequested() const { return quit_ || SignalledToQuit(); }
+    // For a signal handler (async-signal-safe): every engine stops at its next frame, in
+    // whatever loop it runs (the frame loop, a script's waits).
+    static void QuitFromSignal();
+    static bool SignalledToQuit();
 
     // --- scenes and nodes
     SceneManager& Scenes() { return *scenes_; }
