@@ -133,6 +133,7 @@ void AssetDownloader::Load(std::string code) {
         if (uwr) uwr->Cancel();
     }
     installing_ = code;
+    failed_ = false;
     switchFromHome_ = InHome();
     setURL(code);
     StartSequence("AssetBundleManager", AssetBundleManager(code));
@@ -171,6 +172,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
         co_await zv::Until(finished);
         const zv::DownloadStatus st = request->Status();
         if (!st.Succeeded()) {
+            failed_ = true;
             if (InHome()) {
                 if (auto* home = InstallerHome::current) {
                     home->HideAssetDownloadBar();
@@ -195,6 +197,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
     std::string error;
     auto pack = zv::SoundPack::Open(path, &error);
     if (!pack) {
+        failed_ = true;
         zv::Log::Info("<color=red> Error :</color>Failed to load AssetBundle!");
         LogReasonOnce("the pack " + path + " was refused", error);
         std::remove(path.c_str());
@@ -205,6 +208,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
     const std::string assetName = languages::CatalogueAsset(code);
     auto asset = pack->LoadAsset(assetName, &error);
     if (!asset) {
+        failed_ = true;
         zv::Log::Info("<color=red> Error  :</color>Failed to load prefabe!");
         LogReasonOnce("the pack " + path + " holds no catalogue", error);
         pack.reset();

@@ -79,6 +79,9 @@ class AssetDownloader : public zv::Component {
 
     // A pack is being fetched or installed.
     bool Installing() const { return IsSequenceRunning("AssetBundleManager"); }
+    // ...and has not failed yet. An attempt that failed goes on trying without end, so a new
+    // choice must be able to take its place.
+    bool InstallingWithoutFailure() const { return Installing() && !failed_; }
     // A home controller has been created: a switch whose pack was installed while an activity
     // scene was open is completed now.
     void HomeIsBack(InstallerHome& home);
@@ -95,6 +98,7 @@ class AssetDownloader : public zv::Component {
     std::map<std::string, std::string> lastReason_;
     std::string installing_;       // the language of the running sequence
     bool switchFromHome_ = false;  // it was started by the settings panel
+    bool failed_ = false;          // its download or pack failed at least once
     std::string pendingSwitch_;    // installed outside Home, to be completed there
 };
 

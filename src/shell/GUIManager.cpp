@@ -101,9 +101,11 @@ void GUIManager::Start() {
 
 void GUIManager::Update() {
     // One language at a time: while a pack is on its way the dropdown cannot be used (a second
-    // choice then stored an empty language behind the wrong catalogue).
+    // choice then stored an empty language behind the wrong catalogue). Once that attempt has
+    // failed it is open again, and a new choice takes the attempt's place.
     if (auto* d = _DropDown.Get()) {
-        const bool busy = AssetDownloader::Instance && AssetDownloader::Instance->Installing();
+        const bool busy =
+            AssetDownloader::Instance && AssetDownloader::Instance->InstallingWithoutFailure();
         if (busy) d->Close();
         d->interactable = !busy;
     }

@@ -463,6 +463,23 @@ TEST_F(HomeTest, TheLanguageCannotBeChosenAgainWhileAPackIsOnItsWay) {
     EXPECT_EQ(drawn(), usable);
 }
 
+// A switch whose pack keeps failing goes on trying without end; the language can still be
+// chosen again, and the new choice takes the failing attempt's place.
+TEST_F(HomeTest, AFailingSwitchLeavesTheLanguageChoiceOpen) {
+    ReachHome();
+    UsePackServer("sp", zv::test::FaultSpec::DropAfter(4096));
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 3\n"
+                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                     "wait-until active Canvas/Panel_Settings/panelError 10\n"),
+              0);
+    EXPECT_TRUE(zivrel::AssetDownloader::Instance->Installing());  // still trying
+    ASSERT_EQ(Script("wait 5\nselect Canvas/Panel_Settings/LanguageDropdown 2\n"
+                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
+              0);
+    ExpectSwitchedTo("FR", "Bonjour !");
+}
+
 // A switch confirmed in settings, then the child goes to play: the switch goes on through the
 // activity. A pack that comes during it is installed once the menu is back, which is then built
 // in the new language; one still on its way shows in settings and completes there.
