@@ -241,13 +241,16 @@ PanningFigures RunPanning(ImageTracker& tracker, const std::vector<TableFrame>& 
         tracker.PollStatusChanges();
         std::map<std::string, bool> now;
         for (auto& c : seq[i].cards) {
-            bool found = false;
-            for (auto& g : got)
-                found =
-                    found || (g.name == c.name && g.status != TrackingStatus::EXTENDED_TRACKED &&
-                              CornerError(c.corners, g.corners) < kCorrectPixels);
+            // Flicker is in the statuses a listener sees; where the card is said to be is
+            // counted apart.
+            bool found = false, right = false;
+            for (auto& g : got) {
+                if (g.name != c.name || g.status == TrackingStatus::EXTENDED_TRACKED) continue;
+                found = true;
+                right = right || CornerError(c.corners, g.corners) < kCorrectPixels;
+            }
             now[c.name] = found;
-            ++r.cardFrames, r.foundFrames += found;
+            ++r.cardFrames, r.foundFrames += right;
             ++inView[c.name];
             auto it = last.find(c.name);
             // Counted from the first find on, while the card stays in view.
@@ -511,10 +514,12 @@ int main(int argc, char** argv) {
     }
     if (panning > 0) {
         std::printf(
-            "| Panning sequence (%d frames, 4 cards): found while in view | %.1f %% | | |\n",
+            "| Panning sequence (%d frames, 4 cards): found in the right place while in view | "
+            "%.1f %% | | |\n",
             pan.frames, pan.cardFrames ? 100.0 * pan.foundFrames / pan.cardFrames : 0.0);
         std::printf(
-            "| Panning: changes between found and lost per card per minute in view (worst card) | "
+            "| Panning: status changes between seen and lost per card per minute in view (worst "
+            "card) | "
             "%.2f (%.2f) | | <= 1 |\n",
             pan.changesPerMinute, pan.worstPerMinute);
         std::printf(
