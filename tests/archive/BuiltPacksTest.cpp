@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "Pitch.h"
 #include "platform/archive/SoundPack.h"
 #include "platform/base/Paths.h"
 
@@ -157,6 +158,34 @@ TEST_F(BuiltPacksTest, CountNarrationFollowsTheCountingTimeline) {
             EXPECT_GT(Rms(s, rate, closing, closing + 2 * frame), 0.01);
         }
     }
+}
+
+// One voice in every language: the same variant, pace and pitch setting must also sound alike,
+// and a language whose voice lost its variant falls back to espeak's low male voice.
+TEST_F(BuiltPacksTest, EveryLanguageSpeaksWithTheSameVoice) {
+    std::map<std::string, double> median;
+    for (const auto& code : kCodes) {
+        Loaded l = Load(code);
+        std::vector<double> pitches;
+        for (const char* base : {"NumberInfo", "AccountInfo", "InstructionARquiz"}) {
+            const AudioClip& clip = *l.asset.clips.at(std::string(base) + "-" + code);
+            const ClipSamples held = clip.Samples();
+            packs::PcmClip pcm;
+            pcm.sampleRate = clip.SampleRate();
+            pcm.samples = *held;
+            const auto p = packs::VoicedPitches(pcm);
+            pitches.insert(pitches.end(), p.begin(), p.end());
+        }
+        median[code] = packs::Median(pitches);
+    }
+    double lo = 1e9, hi = 0;
+    std::string all;
+    for (const auto& [code, hz] : median) {
+        lo = std::min(lo, hz);
+        hi = std::max(hi, hz);
+        all += code + " " + std::to_string(static_cast<int>(hz)) + " Hz  ";
+    }
+    EXPECT_LE(hi, lo * 1.15) << all;
 }
 
 TEST_F(BuiltPacksTest, MusicPackLoopsSeamlessly) {

@@ -14,6 +14,7 @@
 
 #include "ClipLayout.h"
 #include "PackBuilder.h"
+#include "Pitch.h"
 #include "VorbisEncoder.h"
 #include "platform/archive/OggClip.h"
 #include "platform/archive/SoundPack.h"
@@ -456,7 +457,7 @@ TEST(NarrationSourceTest, MalformedSourcesAreRejected) {
     const std::string count =
         R"("count": {"words": ["1","2","3","4","5","6","7","8","9","10"],
                      "closing": ["a","b","c","d","e","f","g","h","i","j"]})";
-    const std::string head = R"({"code": "EN", "voice": {"name": "en"}, )";
+    const std::string head = R"({"code": "EN", "voice": {"language": "en"}, )";
     struct Case {
         const char* name;
         std::string json;
@@ -467,6 +468,8 @@ TEST(NarrationSourceTest, MalformedSourcesAreRejected) {
          head + count + R"(, "items": {"A": [["x"], {"lines": ["y"], "say": "[[j]]"}]}})", true},
         {"not json", "{", false},
         {"no voice", R"({"code": "EN", )" + count + R"(, "items": {}})", false},
+        {"a voice of its own instead of the shared one",
+         R"({"code": "EN", "voice": {"name": "en-gb+f3"}, )" + count + R"(, "items": {}})", false},
         {"nine count words", head + R"("count": {"words": ["1"], "closing": ["a"]}, "items": {}})",
          false},
         {"variant without lines", head + count + R"(, "items": {"A": [[]]}})", false},
@@ -476,15 +479,65 @@ TEST(NarrationSourceTest, MalformedSourcesAreRejected) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        auto src = ParseLanguageSource(c.json, &error);
+        auto src = ParseLanguageSource(c.json, VoiceCharacter{}, &error);
         EXPECT_EQ(src.has_value(), c.ok) << error;
         if (!c.ok) {
             EXPECT_FALSE(error.empty());
         }
     }
-    auto src = ParseLanguageSource(cases[0].json, nullptr);
+    auto src = ParseLanguageSource(cases[0].json, VoiceCharacter{"f2", 120, 70}, nullptr);
     ASSERT_TRUE(src);
+    // The language brings its rules, the shared character the rest.
+    EXPECT_EQ(src->voice.name, "en+f2");
+    EXPECT_EQ(src->voice.rate, 120);
+    EXPECT_EQ(src->voice.pitch, 70);
     ASSERT_EQ(src->items.at(0).say.size(), 2u);
     EXPECT_EQ(src->items[0].say[1], "[[j]]");
     EXPECT_EQ(src->items[0].variants[1], std::vector<std::string>{"y"});
+}
+
+TEST(NarrationSourceTest, TheSharedVoiceIsOneVariantPaceAndPitch) {
+    struct Case {
+        const char* json;
+        bool ok;
+    };
+    for (const Case& c : {Case{R"({"variant": "f3", "rate": 130, "pitch": 60})", true},
+                          Case{R"({"variant": "f3", "rate": 130})", false},
+                          Case{R"({"variant": "en+f3", "rate": 130, "pitch": 60})", false},
+                          Case{R"({"variant": "f3", "rate": 20, "pitch": 60})", false},
+                          Case{R"({"variant": "f3", "rate": 130, "pitch": 120})", false}}) {
+        SCOPED_TRACE(c.json);
+        std::string error;
+        EXPECT_EQ(ParseVoiceCharacter(c.json, &error).has_value(), c.ok) << error;
+    }
+}
+
+// A voiced sound with a known fundamental whose second harmonic is the loudest (as in many
+// vowels), between pauses and a stretch of noise: the median is the fundamental, not its
+// octave, and the pauses and noise count for nothing.
+TEST(PitchTest, TheMedianPitchIsTheFundamentalOfTheVoicedFrames) {
+    for (double f0 : {110.0, 220.0, 330.0}) {
+        SCOPED_TRACE(f0);
+        PcmClip clip;
+        clip.sampleRate = kRate;
+        std::uint32_t noise = 1;
+        for (int i = 0; i < kRate * 3; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            float v = 0;
+            if (t >= 0.5 && t < 2.0) {
+                const double w = 2 * std::numbers::pi * f0 * t;
+                v = static_cast<float>(0.2 * std::sin(w) + 0.4 * std::sin(2 * w) +
+                                       0.15 * std::sin(3 * w));
+            } else if (t >= 2.2 && t < 2.6) {
+                noise = noise * 1664525u + 1013904223u;
+                v = 0.3f * (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f);
+            }
+            clip.samples.push_back(v);
+        }
+        const auto pitches = VoicedPitches(clip);
+        EXPECT_GT(pitches.size(), 30u);
+        EXPECT_NEAR(Median(pitches), f0, f0 * 0.02);
+    }
+    EXPECT_EQ(Median({}), 0.0);
+    EXPECT_TRUE(VoicedPitches(PcmClip{}).empty());
 }

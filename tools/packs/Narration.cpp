@@ -26,7 +26,34 @@ std::string CategoryFor(const std::string& base) {
     return "Information";
 }
 
-std::optional<LanguageSource> ParseLanguageSource(const std::string& text, std::string* error) {
+std::optional<VoiceCharacter> ParseVoiceCharacter(const std::string& text, std::string* error) {
+    using json = nlohmann::json;
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        if (error) *error = "not a JSON object";
+        return std::nullopt;
+    }
+    try {
+        VoiceCharacter c;
+        c.variant = root.at("variant").get<std::string>();
+        c.rate = root.at("rate").get<int>();
+        c.pitch = root.at("pitch").get<int>();
+        if (c.variant.empty() || c.variant.find_first_of("+ ") != std::string::npos ||
+            c.rate < 80 || c.rate > 450 || c.pitch < 0 || c.pitch > 99) {
+            if (error)
+                *error = "the voice needs a variant name, a rate of 80..450 and a pitch of 0..99";
+            return std::nullopt;
+        }
+        return c;
+    } catch (const json::exception& e) {
+        if (error) *error = e.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<LanguageSource> ParseLanguageSource(const std::string& text,
+                                                  const VoiceCharacter& character,
+                                                  std::string* error) {
     using json = nlohmann::ordered_json;
     auto fail = [&](const std::string& why) -> std::optional<LanguageSource> {
         if (error) *error = why;
@@ -38,9 +65,9 @@ std::optional<LanguageSource> ParseLanguageSource(const std::string& text, std::
         LanguageSource src;
         src.code = root.at("code").get<std::string>();
         const json& v = root.at("voice");
-        src.voice.name = v.at("name").get<std::string>();
-        src.voice.rate = v.value("rate", 140);
-        src.voice.pitch = v.value("pitch", 55);
+        src.voice.name = v.at("language").get<std::string>() + "+" + character.variant;
+        src.voice.rate = character.rate;
+        src.voice.pitch = character.pitch;
         src.subtitles = root.value("subtitles", false);
         src.countWords = root.at("count").at("words").get<std::vector<std::string>>();
         src.countClosing = root.at("count").at("closing").get<std::vector<std::string>>();

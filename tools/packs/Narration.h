@@ -17,9 +17,18 @@ struct NarrationItem {
     std::vector<std::string> say;
 };
 
+// The one voice every language speaks with: an espeak-ng variant, its pace and pitch. Each
+// language adds only its own speech rules (the espeak language), so the children hear the same
+// friendly voice whichever language they choose.
+struct VoiceCharacter {
+    std::string variant = "f3";  // espeak-ng voice variant
+    int rate = 130;              // words per minute
+    int pitch = 60;              // 0..99
+};
+
 struct LanguageSource {
-    std::string code;  // "EN", "HB", ...
-    Voice voice;
+    std::string code;                       // "EN", "HB", ...
+    Voice voice;                            // the language's rules + the shared character
     bool subtitles = false;                 // whether the subtitle script carries this language
     std::vector<std::string> countWords;    // "one" .. "ten"
     std::vector<std::string> countClosing;  // per n: "That makes three!"
@@ -30,8 +39,14 @@ struct LanguageSource {
 
 inline constexpr int kCountMax = 10;
 
-// A variant is a list of lines, or {"lines": [...], "say": "..."}.
-std::optional<LanguageSource> ParseLanguageSource(const std::string& json, std::string* error);
+// {"variant": "f3", "rate": 130, "pitch": 60}
+std::optional<VoiceCharacter> ParseVoiceCharacter(const std::string& json, std::string* error);
+
+// A variant is a list of lines, or {"lines": [...], "say": "..."}. "voice": {"language": "en"}
+// names the espeak-ng language; the character makes the rest of the voice.
+std::optional<LanguageSource> ParseLanguageSource(const std::string& json,
+                                                  const VoiceCharacter& character,
+                                                  std::string* error);
 
 // The catalogue category an item belongs to, from its base id.
 std::string CategoryFor(const std::string& base);

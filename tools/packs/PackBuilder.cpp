@@ -9,6 +9,7 @@
 
 #include "ClipLayout.h"
 #include "Music.h"
+#include "Pitch.h"
 #include "VorbisEncoder.h"
 #include "platform/archive/SoundPackWriter.h"
 #include "platform/base/Text.h"
@@ -60,7 +61,8 @@ void ParallelFor(std::size_t count, int jobs, const std::function<void(std::size
 
 bool BuildLanguagePack(const LanguageSource& src, const Synthesizer& speak,
                        const BuildOptions& options, const std::string& outPath,
-                       std::vector<SubtitleEntry>* subtitles, std::string* error) {
+                       std::vector<SubtitleEntry>* subtitles, std::string* error,
+                       PackReport* report) {
     const std::string suffix = "-" + src.code;
 
     // Every text to speak, once: count words, closing phrases, then the items' variants.
@@ -102,9 +104,13 @@ bool BuildLanguagePack(const LanguageSource& src, const Synthesizer& speak,
 
     std::vector<std::optional<PcmClip>> speech(texts.size());
     std::vector<std::string> errors(texts.size());
+    // The items' sentences, not the single count words, show how the voice sounds.
+    const std::size_t itemsFrom = src.countWords.size() + closings.size();
+    std::vector<std::vector<double>> pitches(report ? texts.size() : 0);
     ParallelFor(texts.size(), options.jobs, [&](std::size_t i) {
         auto pcm = speak(texts[i], src.voice, &errors[i]);
         if (pcm) pcm = TrimSilence(*pcm);
+        if (pcm && report && i >= itemsFrom) pitches[i] = VoicedPitches(*pcm);
         speech[i] = std::move(pcm);
     });
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -114,6 +120,11 @@ bool BuildLanguagePack(const LanguageSource& src, const Synthesizer& speak,
         }
     }
     const int rate = speech[0]->sampleRate;
+    if (report) {
+        std::vector<double> all;
+        for (const auto& p : pitches) all.insert(all.end(), p.begin(), p.end());
+        report->medianPitchHz = Median(std::move(all));
+    }
 
     // A closing phrase must fit its 2 s: speak it faster until it does (a fade is the last
     // resort inside LayoutCount).

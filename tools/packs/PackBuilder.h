@@ -31,11 +31,17 @@ std::string PackFileName(const std::string& code);
 inline constexpr const char* kMusicCatalogue = "AudioController_additional_Music";
 inline constexpr const char* kMusicPackFile = "music_audio.0";
 
+// What a build measured of the language's speech.
+struct PackReport {
+    double medianPitchHz = 0;  // over the voiced frames of every narration item
+};
+
 // Builds one language's pack at outPath; fills the subtitle entries the app will look up
 // (item id for single-variant items, item id + "-" + clip name per variant otherwise).
 bool BuildLanguagePack(const LanguageSource& source, const Synthesizer& speak,
                        const BuildOptions& options, const std::string& outPath,
-                       std::vector<SubtitleEntry>* subtitles, std::string* error);
+                       std::vector<SubtitleEntry>* subtitles, std::string* error,
+                       PackReport* report = nullptr);
 
 bool BuildMusicPack(const BuildOptions& options, const std::string& outPath, std::string* error);
 

@@ -65,6 +65,15 @@ int main(int argc, char** argv) {
     fs::create_directories(packs);
     fs::create_directories(resources);
 
+    std::string error;
+    const auto voiceText = zv::Paths::ReadFile((fs::path(narration) / "voice.json").string());
+    const auto character = voiceText ? ParseVoiceCharacter(*voiceText, &error) : std::nullopt;
+    if (!character) {
+        std::fprintf(stderr, "zivrel-packs: voice.json: %s\n",
+                     voiceText ? error.c_str() : "missing");
+        return 1;
+    }
+
     std::vector<SubtitleEntry> subtitles;
     for (const char* lang : {"en", "he", "fr", "es", "ar", "ru"}) {
         if (!only.empty() && only != lang) continue;
@@ -74,24 +83,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zivrel-packs: missing narration source %s.json\n", lang);
             return 1;
         }
-        std::string error;
-        auto source = ParseLanguageSource(*text, &error);
+        auto source = ParseLanguageSource(*text, *character, &error);
         if (!source) {
             std::fprintf(stderr, "zivrel-packs: %s.json: %s\n", lang, error.c_str());
             return 1;
         }
         std::vector<SubtitleEntry> entries;
         const fs::path out = packs / PackFileName(source->code);
-        if (!BuildLanguagePack(*source, SpeakEspeak, options, out.string(), &entries, &error)) {
+        PackReport report;
+        if (!BuildLanguagePack(*source, SpeakEspeak, options, out.string(), &entries, &error,
+                               &report)) {
             std::fprintf(stderr, "zivrel-packs: %s\n", error.c_str());
             return 1;
         }
-        std::printf("zivrel-packs: wrote %s (%ju bytes)\n", out.c_str(),
-                    static_cast<std::uintmax_t>(fs::file_size(out)));
+        std::printf("zivrel-packs: wrote %s (%ju bytes), voice %s, median pitch %.0f Hz\n",
+                    out.c_str(), static_cast<std::uintmax_t>(fs::file_size(out)),
+                    source->voice.name.c_str(), report.medianPitchHz);
         if (source->subtitles) subtitles.insert(subtitles.end(), entries.begin(), entries.end());
     }
 
-    std::string error;
     const fs::path music = packs / kMusicPackFile;
     if (!BuildMusicPack(options, music.string(), &error)) {
         std::fprintf(stderr, "zivrel-packs: %s\n", error.c_str());
