@@ -1,6 +1,8 @@
 #include "content/Narration.h"
 
 #include "content/Subtitles.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Prefs.h"
 #include "platform/sound/SoundEngine.h"
 
 namespace zivrel {
@@ -22,6 +24,53 @@ void PlayMusicAfterNarration() {
         PauseMusicBehindNarration();
     else
         zv::Audio::PlayMusic("BackgroundMusic");
+}
+
+zv::AudioObjectPtr NarrateOverMusic(const std::string& id) {
+    zv::Audio::Stop("BackgroundMusic");  // a copy queued behind an earlier voice too
+    zv::AudioObjectPtr voice = PlayNarration(id);
+    // Music again once the narration is over; with nothing playing it stays off.
+    double left = 0;
+    if (zv::Audio::LastToEnd(&left)) zv::Audio::PlayMusic("BackgroundMusic", 1.0f, left, 0.0);
+    return voice;
+}
+
+void StopNarration(const std::string& id) {
+    zv::Audio::Stop(id);
+    // The key is the id, or the id + "-" + the variant's clip.
+    if (auto* subtitles = SubTitleManager::Instance) {
+        const std::string& key = subtitles->currentAudioKey;
+        if (key == id || key.rfind(id + "-", 0) == 0) subtitles->StopSubTitle();
+    }
+}
+
+bool VoiceSpeaking() {
+    return zv::Audio::LastToEnd() != nullptr;
+}
+
+std::string WaitingPrompt::Id() const {
+    return base_ + "-" + zv::Prefs::GetString("CurrentLanguage", "EN");
+}
+
+bool WaitingPrompt::Update(bool waiting) {
+    const double now = zv::Time::Now();
+    if (quietSince_ < 0) quietSince_ = now;
+    if (!waiting) inRow_ = 0;
+    if (!waiting || VoiceSpeaking()) {
+        quietSince_ = now;
+        return false;
+    }
+    if (inRow_ >= times_ || now - quietSince_ < (spoken_ ? again_ : first_)) return false;
+    spoken_ = true;
+    ++inRow_;
+    quietSince_ = now;
+    if (!PlayNarration(Id())) return false;
+    PauseMusicBehindNarration();
+    return true;
+}
+
+void WaitingPrompt::Stop() {
+    StopNarration(Id());
 }
 
 void StopSceneAudio() {

@@ -153,14 +153,6 @@ void GUIManager::ScreenController(ScreenName panel, int code) {
     }
 }
 
-void GUIManager::Narrate(const std::string& id) {
-    zv::Audio::StopMusic();
-    PlayNarration(id);
-    // Music again once the narration is over; with nothing playing it stays off.
-    double left = 0;
-    if (zv::Audio::LastToEnd(&left)) zv::Audio::PlayMusic("BackgroundMusic", 1.0f, left, 0.0);
-}
-
 std::string GUIManager::InfoNarration() const {
     if (_currentScreen == ScreenName::Panel_NumberInfo) return "NumberInfo-" + Code();
     if (_currentScreen == ScreenName::Panel_AccountInfo) return "AccountInfo-" + Code();
@@ -174,7 +166,7 @@ void GUIManager::BtnAction(std::string action) {
         ScreenController(
             action == "btnNumber" ? ScreenName::Panel_NumberInfo : ScreenName::Panel_AccountInfo,
             1);
-        Narrate(InfoNarration());
+        NarrateOverMusic(InfoNarration());
     } else if (action == "btnPuzzle") {
         ScreenController(ScreenName::Panel_Home, 0);
         ScreenController(ScreenName::Panel_PuzzleInfo, 1);

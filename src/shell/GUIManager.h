@@ -115,7 +115,6 @@ class GUIManager : public zv::Component, public InstallerHome {
     // The panel a scene load started from, to go back to when the scene cannot be loaded.
     ScreenName screenBeforeLoading_ = ScreenName::Panel_Home;
     std::string Code() const;
-    void Narrate(const std::string& id);
     // The narration of the information panel now open ("NumberInfo-" / "AccountInfo-" +
     // code); empty for the other panels.
     std::string InfoNarration() const;

@@ -92,6 +92,12 @@ TEST_F(BuiltPacksTest, EveryLanguageHoldsEveryNarrationTheScenesUse) {
         expect("InstructionARquiz", "QUIZ World of Numbers", 1);
         expect("RightAnswer", "Feedback", 3);
         expect("WrongAnswer", "Feedback", 3);
+        // The prompts for children who cannot read yet.
+        expect("ShowCard", "Information", 2);
+        expect("PuzzleCard", "Information", 2);
+        expect("PuzzlePieces", "Information", 2);
+        expect("QuestionReady", "QUIZ World of Numbers", 1);
+        expect("AskGrownUp", "Information", 1);
         for (int n = 1; n <= 10; ++n) expect("Number_" + std::to_string(n), "Count to 10", 1);
         for (const auto& q : quiz["questions"])
             expect("Question_" + q["id"].get<std::string>(), "QUIZ World of Numbers", 1);

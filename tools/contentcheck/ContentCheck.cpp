@@ -42,7 +42,8 @@ const char* kCodes[] = {"EN", "HB", "FR", "SP", "AR", "RU"};
 int main() {
     // The quiz of the Numbers scene: answers against the rows.
     std::set<std::string> ids = {"InstructionARquiz", "RightAnswer", "WrongAnswer", "NumberInfo",
-                                 "AccountInfo"};
+                                 "AccountInfo",       "ShowCard",    "PuzzleCard",  "PuzzlePieces",
+                                 "QuestionReady",     "AskGrownUp"};
     for (int n = 1; n <= 10; ++n) ids.insert("Number_" + std::to_string(n));
     if (auto scene = LoadJson("scenes/Numbers.json")) {
         int questions = 0;

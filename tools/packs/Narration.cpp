@@ -19,7 +19,8 @@ const std::vector<std::string>& CategoryOrder() {
 
 std::string CategoryFor(const std::string& base) {
     if (StartsWith(base, "Number_")) return "Count to 10";
-    if (StartsWith(base, "Question_") || base == "InstructionARquiz")
+    // The prompt after a right answer goes with the quiz: the next question stops it.
+    if (StartsWith(base, "Question_") || base == "InstructionARquiz" || base == "QuestionReady")
         return "QUIZ World of Numbers";
     if (StartsWith(base, "Exercises_")) return "QUIZ Account Exercises";
     if (base == "RightAnswer" || base == "WrongAnswer") return "Feedback";

@@ -343,7 +343,15 @@ void WN_Manager::GetGroundPlan() {
         }
 }
 
+void WN_Manager::Update() {
+    // Not while a question waits for its answer, nor while its instruction leads into one.
+    const bool counting = !isQuestion && !isInvokecalled;
+    showCard_.Update(counting && cardsInView_.empty());
+}
+
 void WN_Manager::OnTrackingFound(int number) {
+    cardsInView_.insert(number);
+    showCard_.Stop();  // the count's own narration follows
     if (isQuestion) {
         if (QuizModeHandler::Instance) QuizModeHandler::Instance->OnTrackingFound(number);
     } else if (CountModeHandler::Instance) {
@@ -351,7 +359,8 @@ void WN_Manager::OnTrackingFound(int number) {
     }
 }
 
-void WN_Manager::OnTrackingLost(int) {
+void WN_Manager::OnTrackingLost(int number) {
+    cardsInView_.erase(number);
     if (isQuestion) {
         if (QuizModeHandler::Instance) QuizModeHandler::Instance->OnTrackingLost();
     } else if (CountModeHandler::Instance) {
@@ -361,6 +370,8 @@ void WN_Manager::OnTrackingLost(int) {
 
 void WN_Manager::BtnQuestion() {
     zv::Log::Info(Lang());
+    showCard_.Stop();
+    StopQuestionReady();
     if (isQuestionPlay) {
         if (isInvokecalled) {
             isInvokecalled = false;
@@ -393,6 +404,39 @@ void WN_Manager::PausePlayMusic() {
 void WN_Manager::ResetQuestion() {
     isQuestion = false;
     if (auto* b = btnQuestion.Get()) b->SetInteractable(true);
+    StartSequence("QuestionReady", QuestionReady());
+}
+
+namespace {
+constexpr int kBounces = 4;
+constexpr double kBounceHalf = 0.35;  // seconds up, and as long down
+constexpr float kBounceScale = 1.15f;
+}  // namespace
+
+zv::Sequence WN_Manager::QuestionReady() {
+    auto quiet = [] { return !VoiceSpeaking(); };
+    co_await zv::Until(quiet);
+    if (isQuestion) co_return;
+    PlayNarration("QuestionReady-" + Lang());
+    PausePlayMusic();
+    zv::Node* button = btnQuestion ? &btnQuestion->node() : nullptr;
+    if (!button) co_return;
+    for (int i = 0; i < kBounces; ++i) {
+        zv::Tween::ScaleLocal(button, glm::vec3(kBounceScale), kBounceHalf);
+        co_await zv::Wait(kBounceHalf);
+        zv::Tween::ScaleLocal(button, glm::vec3(1.0f), kBounceHalf);
+        co_await zv::Wait(kBounceHalf);
+    }
+    zv::Tween::Cancel(button);
+    button->SetLocalScale(glm::vec3(1.0f));
+}
+
+void WN_Manager::StopQuestionReady() {
+    StopSequence("QuestionReady");
+    if (zv::Node* button = btnQuestion ? &btnQuestion->node() : nullptr) {
+        zv::Tween::Cancel(button);
+        button->SetLocalScale(glm::vec3(1.0f));
+    }
 }
 
 void WN_Manager::ChangeDir(bool isFront) {
@@ -432,6 +476,6 @@ ZV_REGISTER(WN_Manager,
             ZV_FIELD(btnQuestion) ZV_FIELD(_ARCamera) ZV_OP(OnTrackingFound) ZV_OP(OnTrackingLost)
                 ZV_OP(BtnQuestion) ZV_OP(BtnBack) ZV_OP(PausePlayMusic) ZV_OP(ResetQuestion)
                     ZV_OP(PlayMusic) ZV_OP(GetGroundPlan) ZV_OP(ChangeDir)
-                        ZV_OP(ChangeCameraRotation))
+                        ZV_OP(ChangeCameraRotation) ZV_OP(QuestionReady))
 
 }  // namespace zivrel

@@ -1,8 +1,10 @@
 #pragma once
 // The "Numbers" scene: its controller, count mode and the number quiz.
+#include <set>
 #include <string>
 #include <vector>
 
+#include "content/Narration.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
@@ -112,6 +114,7 @@ class WN_Manager : public zv::Component {
     void OnCreate() override;
     void OnDestroy() override;
     void Start() override;
+    void Update() override;
 
     void OnTrackingFound(int number);
     void OnTrackingLost(int number);
@@ -123,6 +126,17 @@ class WN_Manager : public zv::Component {
     void GetGroundPlan();
     void ChangeDir(bool isFront);
     zv::Sequence ChangeCameraRotation(bool isFront);
+    // After an answered question: says that a new one is ready once the voices are quiet, and
+    // makes the question button bounce, for children who cannot read its caption.
+    zv::Sequence QuestionReady();
+
+  private:
+    void StopQuestionReady();
+
+    // Count mode waits for a card: "show me a card" when the scene opens without one, and again
+    // after a while without one.
+    WaitingPrompt showCard_{"ShowCard", 0.9, 20.0, 3};
+    std::set<int> cardsInView_;
 };
 
 // Textures of every skinned part of a copy, except parts named "Static".

@@ -45,7 +45,24 @@ void PuzzleManager::PlayMusic() {
     PlayMusicAfterNarration();
 }
 
+void PuzzleManager::Update() {
+    const zv::Node* g = _Ground.Get();
+    puzzleCard_.Update(g && !g->ActiveSelf());
+}
+
+std::string PuzzleManager::PiecesId() const {
+    return "PuzzlePieces-" + zv::Prefs::GetString("CurrentLanguage", "EN");
+}
+
+zv::Sequence PuzzleManager::PiecesPrompt() {
+    auto quiet = [] { return !VoiceSpeaking(); };
+    co_await zv::Until(quiet);
+    PlayNarration(PiecesId());
+    PausePlayMusic();
+}
+
 void PuzzleManager::OnTrackingFond() {
+    puzzleCard_.Stop();
     zv::Node* g = _Ground.Get();
     if (g && !g->ActiveSelf()) {
         g->SetActive(true);
@@ -102,6 +119,7 @@ zv::Sequence PuzzleManager::CreateObject() {
         objToRemove.push_back(piece);
         ++piecesLaidOut;
     }
+    if (piecesLaidOut > 0) StartSequence("PiecesPrompt", PiecesPrompt());
 }
 
 void PuzzleManager::OnCorrect() {
@@ -113,6 +131,8 @@ void PuzzleManager::OnCorrect() {
 }
 
 void PuzzleManager::Cheer() {
+    StopSequence("PiecesPrompt");
+    StopNarration(PiecesId());
     PlayNarration("RightAnswer-" + zv::Prefs::GetString("CurrentLanguage", "EN"));
     PausePlayMusic();
 }
@@ -242,7 +262,7 @@ ZV_REGISTER(PuzzleManager,
                 ZV_FIELD(ARCamera) ZV_FIELD(_Marker) ZV_FIELD(PuzzleNo) ZV_FIELD(winParticle)
                     ZV_OP(OnTrackingFond) ZV_OP(OnTrackingLost) ZV_OP(OnCorrect)
                         ZV_OP(PausePlayMusic) ZV_OP(BtnBack) ZV_OP(PlayMusic) ZV_OP(Cheer)
-                            ZV_OP(CreateObject) ZV_OP(OnLevelClear))
+                            ZV_OP(CreateObject) ZV_OP(OnLevelClear) ZV_OP(PiecesPrompt))
 ZV_REGISTER(CliclMoveDrop, ZV_FIELD(whatIsMoveableObject) ZV_FIELD(whatIsGround)
                                ZV_FIELD(mousePosMarker) ZV_FIELD(objYOffsetFromGround)
                                    ZV_FIELD(mouseYOffsetFromGround) ZV_FIELD(particlePrefeb))

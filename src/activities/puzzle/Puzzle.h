@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "content/Narration.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -37,6 +38,7 @@ class PuzzleManager : public zv::Component {
     void OnCreate() override;
     void OnDestroy() override;
     void Start() override;
+    void Update() override;
 
     void OnTrackingFond();
     void OnTrackingLost();
@@ -47,6 +49,8 @@ class PuzzleManager : public zv::Component {
     void Cheer();  // the board's mascot, tapped: the cheer again
     zv::Sequence CreateObject();
     zv::Sequence OnLevelClear();
+    // A board has appeared: "put the pieces in their places" once the voices are quiet.
+    zv::Sequence PiecesPrompt();
 
     int Correct() const { return CorrectCount; }
     const std::vector<zv::Ref<zv::Node>>& Shown() const { return objToRemove; }
@@ -61,6 +65,9 @@ class PuzzleManager : public zv::Component {
     std::vector<zv::Ref<zv::Node>> objToRemove;
     int CorrectCount = 0;
     int piecesLaidOut = 0;  // what clears the puzzle: fewer slots than pieces lay out fewer
+    // Until the board first shows: "show me the puzzle card".
+    WaitingPrompt puzzleCard_{"PuzzleCard", 0.9, 20.0, 3};
+    std::string PiecesId() const;
 };
 
 class CliclMoveDrop : public zv::Component {
