@@ -102,7 +102,8 @@ void Engine::AdvanceClock() {
         deltaTime_ = step;
     } else {
         double elapsed = std::chrono::duration<double>(now - lastFrameWall_).count();
-        if (frame_ > 0 && !vsync_ && targetFrameRate_ > 0 && elapsed < step) {
+        if (options_.paceFrames && frame_ > 0 && !vsync_ && targetFrameRate_ > 0 &&
+            elapsed < step) {
             std::this_thread::sleep_for(std::chrono::duration<double>(step - elapsed));
             elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - lastFrameWall_)
@@ -499,6 +500,9 @@ SequenceHandle Engine::StartSequence(Component& owner, std::string name, Sequenc
 void Engine::Resume(const std::shared_ptr<SequenceTask>& task) {
     task->running = true;
     task->current.resume();
+    // A child sequence starting, or one ending and handing back to the one that awaited it.
+    while (task->next && !task->stopped) std::exchange(task->next, {}).resume();
+    task->next = {};
     task->running = false;
     if (task->stopped || task->root.done()) FinishTask(task);
 }

@@ -39,6 +39,9 @@ class System {
 struct EngineOptions {
     ClockMode clock = ClockMode::Simulated;
     int defaultFrameRate = 60;  // used when the target frame rate is unset (-1)
+    // The real clock waits for the next frame's time inside RunFrame. Off where the caller
+    // paces the frames itself (the browser calls us once per display frame; a page never sleeps).
+    bool paceFrames = true;
 };
 
 class Engine {

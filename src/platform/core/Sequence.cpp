@@ -20,20 +20,29 @@ void Sequence::promise_type::unhandled_exception() {
     if (task) task->stopped = true;
 }
 
-std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
+void Sequence::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
     // A stopped task does not hand control back to the sequence that waited on this one.
     auto& p = h.promise();
-    if (p.continuation && !(p.task && p.task->stopped)) return p.continuation;
-    return std::noop_coroutine();
+    if (!p.continuation) return;
+    if (!p.task) {
+        p.continuation.resume();  // not run through the engine (no task): straight back
+    } else if (!p.task->stopped) {
+        p.task->current = p.continuation;
+        p.task->next = p.continuation;
+    }
 }
 
-std::coroutine_handle<> Sequence::await_suspend(std::coroutine_handle<promise_type> parent) {
+void Sequence::await_suspend(std::coroutine_handle<promise_type> parent) {
     auto& child = handle_.promise();
     child.task = parent.promise().task;
     child.continuation = parent;
-    if (child.task) child.task->current = handle_;
-    return handle_;
+    if (child.task) {
+        child.task->current = handle_;
+        child.task->next = handle_;
+    } else {
+        handle_.resume();  // not started through the engine (no task): run it here
+    }
 }
 
 bool WaitAwaiter::await_ready() noexcept {

@@ -9,13 +9,14 @@
 //
 // Waits: Wait(seconds), NextFrame(), EndOfFrame(), Until(condition), and another Sequence
 // (co_await Child()), which runs its first step at once and resumes the caller when it ends.
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
+
+#include "platform/core/Coroutine.h"
 
 namespace zv {
 
@@ -37,7 +38,7 @@ class Sequence {
     struct promise_type {
         SequenceTask* task = nullptr;
         WaitState wait;
-        std::coroutine_handle<> continuation;
+        std::coroutine_handle<promise_type> continuation;  // the sequence that awaits this one
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -45,7 +46,7 @@ class Sequence {
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -72,9 +73,12 @@ class Sequence {
     bool Done() const { return !handle_ || handle_.done(); }
     Handle Release() { return std::exchange(handle_, {}); }
 
-    // Awaiting a sequence runs it as a child of the awaiting one.
+    // Awaiting a sequence runs it as a child of the awaiting one. Control passes between them
+    // through the task (SequenceTask::next), never by resuming one inside the other's
+    // await_suspend: that becomes a forced tail call, which WebAssembly without the tail-call
+    // feature cannot make.
     bool await_ready() const noexcept { return !handle_ || handle_.done(); }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent);
+    void await_suspend(std::coroutine_handle<promise_type> parent);
     void await_resume() noexcept {}
 
   private:
@@ -112,8 +116,8 @@ WaitAwaiter Until(F& condition) {
     return UntilFunction(std::function<bool()>(condition));
 }
 template <class F>
-    requires(!std::is_lvalue_reference_v<F>)
-WaitAwaiter Until(F&& condition) = delete;
+requires(!std::is_lvalue_reference_v<F>) WaitAwaiter Until(F&& condition)
+= delete;
 
 // A started sequence, as seen from outside.
 struct SequenceTask {
@@ -121,6 +125,7 @@ struct SequenceTask {
     std::string name;
     Sequence::Handle root;
     Sequence::Handle current;  // innermost running coroutine
+    Sequence::Handle next;     // to resume as soon as the running one suspends
     bool stopped = false;
     bool running = false;  // inside resume()
     bool finished = false;
