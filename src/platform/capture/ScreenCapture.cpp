@@ -5,6 +5,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Storage.h"
 #include "platform/core/Registry.h"
 #include "platform/display/DisplaySystem.h"
 #include "platform/render/Bitmap.h"
@@ -75,6 +76,7 @@ void ScreenCapture::SaveToGallery(const Picture& picture, PictureType type) {
         fail("cannot write " + path);
         return;
     }
+    Storage::Persist();  // the browser keeps the gallery only in its lasting storage
     const auto listeners = onSuccess_;
     for (auto& [id, fn] : listeners) fn(path);
 }

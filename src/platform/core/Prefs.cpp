@@ -12,6 +12,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Storage.h"
 
 namespace zv {
 namespace {
@@ -138,6 +139,7 @@ bool SaveLocked(PrefsState& s) {
     if (!s.lastFailure.empty()) Log::Info("preferences written again to " + s.path);
     s.lastFailure.clear();
     s.backOff = std::chrono::milliseconds(0);
+    Storage::Persist();
     s.dirty = false;
     ++s.writes;
     return true;
