@@ -17,6 +17,7 @@
 #include "platform/base/IoActivity.h"
 #include "platform/base/Log.h"
 #include "platform/net/CurlSession.h"
+#include "platform/net/DownloadShared.h"
 
 namespace zv {
 
@@ -24,11 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<int> gActive{0};
-
-std::string ErrnoText(int err) {
-    return std::error_code(err, std::generic_category()).message();
-}
+using net_detail::ErrnoText;
 
 // Bigger than libcurl's 16 KB default: fewer write calls on fast links.
 constexpr long kReceiveBuffer = 256 * 1024;
@@ -40,20 +37,6 @@ std::string MiB(std::uint64_t bytes) {
 }
 
 }  // namespace
-
-struct Download::Shared {
-    std::atomic<DownloadState> state{DownloadState::Idle};
-    std::atomic<std::uint64_t> bytes{0};
-    std::atomic<std::int64_t> total{-1};
-    std::atomic<bool> cancel{false};
-
-    mutable std::mutex mutex;
-    std::condition_variable doneCv;
-    CURLM* multi = nullptr;  // set while the worker polls, so Cancel can wake it
-    DownloadError error = DownloadError::None;
-    long httpStatus = 0;
-    std::string errorText;
-};
 
 namespace {
 
@@ -305,30 +288,6 @@ Outcome RunTransfer(Download::Shared& shared, const std::string& url, int fd,
     return out;
 }
 
-// Makes a finished part file durable and moves it into place.
-std::string CommitPartFile(int fd, const std::string& part, const std::string& path) {
-    // A part file that cannot be made durable is dropped, and its descriptor with it.
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(part.c_str());
-        return "cannot sync " + part + ": " + ErrnoText(err);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(part.c_str());
-        return "cannot close " + part + ": " + ErrnoText(err);
-    }
-    if (::rename(part.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(part.c_str());
-        return "cannot rename " + part + " to " + path + ": " + ErrnoText(err);
-    }
-    // The rename itself is durable only once the folder is synced.
-    SyncFolderOf(path);
-    return {};
-}
-
 void RunDownload(std::shared_ptr<Download::Shared> sharedPtr, std::string url, std::string path,
                  DownloadOptions options) {
     Download::Shared& shared = *sharedPtr;
@@ -349,7 +308,7 @@ void RunDownload(std::shared_ptr<Download::Shared> sharedPtr, std::string url, s
         out = RunTransfer(shared, url, fd, options, target);
         if (out.error == DownloadError::None) {
             if (options.usePartFile) {
-                out.text = CommitPartFile(fd, target, path);
+                out.text = net_detail::CommitPartFile(fd, target, path);
             } else if (::close(fd) != 0) {
                 out.text = "cannot close " + target + ": " + ErrnoText(errno);
             }
@@ -378,7 +337,7 @@ void RunDownload(std::shared_ptr<Download::Shared> sharedPtr, std::string url, s
         shared.httpStatus = out.httpStatus;
         shared.errorText = std::move(out.text);
         // Leave the in-flight count before anyone can see "done".
-        gActive.fetch_sub(1, std::memory_order_relaxed);
+        net_detail::ActiveDownloads().fetch_sub(1, std::memory_order_relaxed);
         IoActivity::End();
         shared.state.store(finalState, std::memory_order_release);
     }
@@ -406,12 +365,12 @@ bool Download::Start(const std::string& url, const std::string& path,
     path_ = path;
     shared_ = std::make_shared<Shared>();
     shared_->state.store(DownloadState::Running, std::memory_order_release);
-    gActive.fetch_add(1, std::memory_order_relaxed);
+    net_detail::ActiveDownloads().fetch_add(1, std::memory_order_relaxed);
     IoActivity::Begin();
     try {
         worker_ = std::thread(RunDownload, shared_, url, path, options);
     } catch (const std::system_error& e) {
-        gActive.fetch_sub(1, std::memory_order_relaxed);
+        net_detail::ActiveDownloads().fetch_sub(1, std::memory_order_relaxed);
         IoActivity::End();
         std::lock_guard lock(shared_->mutex);
         shared_->error = DownloadError::Network;
@@ -424,69 +383,12 @@ bool Download::Start(const std::string& url, const std::string& path,
 void Download::Cancel() {
     shared_->cancel.store(true, std::memory_order_relaxed);
     std::lock_guard lock(shared_->mutex);
-    if (shared_->multi != nullptr) curl_multi_wakeup(shared_->multi);
-}
-
-DownloadState Download::State() const {
-    return shared_->state.load(std::memory_order_acquire);
-}
-
-bool Download::IsDone() const {
-    const DownloadState s = State();
-    return s != DownloadState::Idle && s != DownloadState::Running;
-}
-
-bool Download::Succeeded() const {
-    return State() == DownloadState::Succeeded;
-}
-
-float Download::Progress() const {
-    if (State() == DownloadState::Succeeded) return 1.0f;
-    const std::int64_t total = shared_->total.load(std::memory_order_relaxed);
-    if (total <= 0) return 0.0f;
-    const double p = static_cast<double>(shared_->bytes.load(std::memory_order_relaxed)) /
-                     static_cast<double>(total);
-    return static_cast<float>(std::min(p, 1.0));
-}
-
-DownloadStatus Download::Status() const {
-    DownloadStatus s;
-    s.state = State();
-    s.progress = Progress();
-    s.bytesReceived = shared_->bytes.load(std::memory_order_relaxed);
-    s.contentLength = shared_->total.load(std::memory_order_relaxed);
-    std::lock_guard lock(shared_->mutex);
-    s.error = shared_->error;
-    s.httpStatus = shared_->httpStatus;
-    s.errorText = shared_->errorText;
-    return s;
+    if (shared_->multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(shared_->multi));
 }
 
 bool Download::Wait(std::chrono::milliseconds timeout) {
     std::unique_lock lock(shared_->mutex);
     return shared_->doneCv.wait_for(lock, timeout, [this] { return IsDone(); });
-}
-
-int Download::ActiveCount() {
-    return gActive.load(std::memory_order_relaxed);
-}
-
-const char* DownloadErrorName(DownloadError error) {
-    switch (error) {
-        case DownloadError::None:
-            return "none";
-        case DownloadError::Network:
-            return "network";
-        case DownloadError::HttpStatus:
-            return "http-status";
-        case DownloadError::File:
-            return "file";
-        case DownloadError::TooLarge:
-            return "too-large";
-        case DownloadError::Cancelled:
-            return "cancelled";
-    }
-    return "?";
 }
 
 }  // namespace zv
