@@ -1,43 +1,14 @@
 #include "platform/share/ShareSheet.h"
 
-#include <cstdlib>
 #include <mutex>
 
-#include "platform/base/DesktopProgram.h"
-#include "platform/base/Log.h"
+#include "platform/share/SystemShare.h"
 
 namespace zv {
 namespace {
 
 std::mutex gMutex;
 ShareSheet::Handler gHandler;
-std::string gProgram;
-
-std::string ShareProgram() {
-    {
-        std::lock_guard lock(gMutex);
-        if (!gProgram.empty()) return gProgram;
-    }
-    if (const char* env = std::getenv("ZIVREL_SHARE_HANDLER"); env != nullptr && *env != '\0')
-        return env;
-    return "xdg-email";
-}
-
-bool DesktopShare(const ShareRequest& r) {
-    const std::string name = ShareProgram();
-    const std::string tool = FindProgram(name);
-    if (tool.empty()) {
-        Log::Warning("share: no desktop share handler (" + name +
-                     ") on this machine; nothing shared");
-        return false;
-    }
-    // xdg-email refuses an option with an empty value, so empty parts are left out.
-    std::vector<std::string> args{"--utf8"};
-    if (!r.subject.empty()) args.insert(args.end(), {"--subject", r.subject});
-    if (!r.text.empty()) args.insert(args.end(), {"--body", r.text});
-    for (auto& f : r.files) args.insert(args.end(), {"--attach", f});
-    return StartDesktopProgram(tool, args, "share " + std::to_string(r.files.size()) + " file(s)");
-}
 
 }  // namespace
 
@@ -47,7 +18,7 @@ bool ShareSheet::Open(const ShareRequest& request) {
         std::lock_guard lock(gMutex);
         h = gHandler;
     }
-    return h ? h(request) : DesktopShare(request);
+    return h ? h(request) : share_detail::SystemShare(request);
 }
 
 void ShareSheet::SetHandler(Handler handler) {
@@ -56,8 +27,7 @@ void ShareSheet::SetHandler(Handler handler) {
 }
 
 void ShareSheet::SetProgram(const std::string& program) {
-    std::lock_guard lock(gMutex);
-    gProgram = program;
+    share_detail::SetSystemProgram(program);
 }
 
 }  // namespace zv
