@@ -46,6 +46,7 @@ EMSCRIPTEN_KEEPALIVE void zv_fetch_on_end(int id, int end, const char* text) {
 
 }  // extern "C"
 
+// (EM_JS bodies pass through the C preprocessor, which splits === and !==: only == and != here.)
 // The transfer in JS: fetch with an AbortController, the body read chunk by chunk into wasm
 // memory, and a timer for the time limits (the browser has none of them). limits: connect,
 // stall, low speed (bytes/s, window), deadline (base, bytes/s, size when undeclared), in ms and
@@ -112,7 +113,7 @@ EM_JS(void, zv_fetch_start, (int id, const char* urlPtr, const double* limits), 
         },
         50);
     var failed = function(e) {
-        if (t.why == = "stopped")
+        if (t.why == "stopped")
             finish(2, "stopped");
         else
             finish(1, t.why || ("fetch failed: " + (e && e.message ? e.message : e)));
@@ -122,7 +123,7 @@ EM_JS(void, zv_fetch_start, (int id, const char* urlPtr, const double* limits), 
             t.headers = true;
             t.last = Date.now();
             var len = resp.headers.get("Content-Length");
-            var length = len == = null || len == = "" || isNaN(Number(len)) ? -1 : Number(len);
+            var length = len == null || len == "" || isNaN(Number(len)) ? -1 : Number(len);
             if (!Module._zv_fetch_on_headers(id, resp.status, length)) {
                 stop("stopped");
                 finish(2, "stopped");

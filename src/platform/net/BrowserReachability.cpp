@@ -10,7 +10,7 @@
 #include "platform/net/Reachability.h"
 
 EM_JS(int, zv_browser_online, (),
-      { return (typeof navigator == "undefined" || navigator.onLine != = false) ? 1 : 0; });
+      { return (typeof navigator == "undefined" || navigator.onLine != false) ? 1 : 0; });
 
 namespace zv {
 

@@ -41,7 +41,7 @@ EM_JS(int, zv_browser_share, (const char* pathPtr, const char* subjectPtr, const
         navigator
             .share({title : UTF8ToString(subjectPtr), text : UTF8ToString(textPtr), files : [file]})
             .catch(function(e) {
-                if (!e || e.name != = "AbortError") download();  // closing the sheet is an answer
+                if (!e || e.name != "AbortError") download();  // closing the sheet is an answer
             });
         return 1;
     }
