@@ -9,6 +9,9 @@
 #include <opencv2/videoio.hpp>
 
 #include "platform/ar/VirtualCamera.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/ar/BrowserCamera.h"
+#endif
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 
@@ -258,6 +261,12 @@ CameraIntrinsics ImageFolderSource::Intrinsics() const {
 
 std::unique_ptr<CameraSource> MakeCameraSource(const std::string& source) {
     if (source == "virtual") return std::make_unique<VirtualCamera>();
+#ifdef __EMSCRIPTEN__
+    // In the browser a camera is the one the page was given.
+    if (source == "browser" ||
+        (!source.empty() && std::all_of(source.begin(), source.end(), ::isdigit)))
+        return std::make_unique<BrowserCameraSource>();
+#endif
     if (!source.empty() && std::all_of(source.begin(), source.end(), ::isdigit))
         return std::make_unique<WebcamSource>(std::stoi(source));
     std::error_code ec;

@@ -8,7 +8,10 @@
 #include <map>
 #include <vector>
 
+#if __has_include(<execinfo.h>)
 #include <execinfo.h>
+#define ZV_HAVE_BACKTRACE 1
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,6 +44,7 @@ void WriteAll(int fd, const char* text) {
     }
 }
 
+#ifdef ZV_HAVE_BACKTRACE
 extern "C" void OnFatalSignal(int sig) {
     // Only async-signal-safe calls from here on (backtrace is primed at install).
     char head[64] = "error: fatal signal ";
@@ -62,6 +66,7 @@ extern "C" void OnFatalSignal(int sig) {
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
+#endif
 
 LogState& State() {
     static LogState* state = new LogState();  // never destroyed: logging works during exit
@@ -146,6 +151,7 @@ bool Log::OpenFile(const std::string& path, FileAccess access) {
 }
 
 void Log::InstallCrashHandler() {
+#ifdef ZV_HAVE_BACKTRACE
     void* prime[1];
     (void)::backtrace(prime, 1);  // loads what backtrace needs now, not inside the handler
     // A stack overflow leaves no stack for the handler: it runs on one of its own (the
@@ -160,6 +166,7 @@ void Log::InstallCrashHandler() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_ONSTACK;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+#endif  // a page has no signals: the browser's console shows a crash
 }
 
 void Log::CloseFile() {

@@ -90,6 +90,12 @@ void DisplaySystem::BeginFrame() {
     if (!window_) return;
     std::vector<WindowEvent> events;
     window_->PollEvents(events);
+    // The renderer draws at the drawable size each frame; the screen follows it even when the
+    // window did not announce the change (a page's canvas follows its CSS size).
+    const glm::ivec2 drawable = window_->DrawableSize();
+    if (drawable.x > 0 && drawable.y > 0 &&
+        (drawable.x != Screen::Width() || drawable.y != Screen::Height()))
+        Screen::SetSize(drawable.x, drawable.y);
     const float h = static_cast<float>(Screen::Height());
     auto flip = [h](glm::vec2 p) { return glm::vec2(p.x, h - p.y); };
     for (const auto& e : events) {

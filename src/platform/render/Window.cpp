@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <dlfcn.h>
 #include <link.h>
 #endif
 
 #include <SDL2/SDL.h>
+#include <glm/common.hpp>
 
 #include "platform/render/GlApi.h"
 
@@ -31,6 +34,48 @@ bool Fail(std::string* error, const std::string& what) {
 
 #ifdef __EMSCRIPTEN__
 void PinGlDrivers() {}  // WebGL: no driver libraries
+
+// Pointer events on the canvas, queued for PollEvents: one code path for the mouse, fingers and
+// pens, with the browser's own gestures (scrolling, zooming) turned off there. Each event is six
+// numbers: kind (0 down, 1 move, 2 up), pointer id, x, y in CSS pixels of the canvas, button,
+// and 1 for a mouse (else a finger or pen).
+EM_JS(void, zv_pointer_install, (), {
+    var canvas = Module.canvas;
+    if (!canvas || Module.zvPointerQueue) return;
+    var q = Module.zvPointerQueue = [];
+    canvas.style.touchAction = "none";
+    var push = function(kind, e) {
+        var r = canvas.getBoundingClientRect();
+        q.push(kind, e.pointerId, e.clientX - r.left, e.clientY - r.top, e.button,
+               e.pointerType == "mouse" ? 1 : 0);
+    };
+    canvas.addEventListener(
+        "pointerdown", function(e) {
+            if (canvas.setPointerCapture) canvas.setPointerCapture(e.pointerId);
+            push(0, e);
+            e.preventDefault();
+        });
+    canvas.addEventListener(
+        "pointermove", function(e) { push(1, e); });
+    var up = function(e) {
+        push(2, e);
+        e.preventDefault();
+    };
+    canvas.addEventListener("pointerup", up);
+    canvas.addEventListener("pointercancel", up);
+    canvas.addEventListener(
+        "contextmenu", function(e) { e.preventDefault(); });
+});
+
+// Moves up to max events (six numbers each) into out; returns how many.
+EM_JS(int, zv_pointer_drain, (float* out, int max), {
+    var q = Module.zvPointerQueue;
+    if (!q || !q.length) return 0;
+    var n = Math.min(max, q.length / 6);
+    for (var i = 0; i < n * 6; i++) HEAPF32[(out >> 2) + i] = q[i];
+    q.splice(0, n * 6);
+    return n;
+});
 #else
 // SDL unloads EGL/GL when video shuts down, and the driver goes with it while some of its
 // allocations are still live. Keeping the loaded driver libraries resident makes leak reports
@@ -207,6 +252,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     }
     SDL_GL_MakeCurrent(Sdl(w->window_), w->context_);
     PinGlDrivers();
+#ifdef __EMSCRIPTEN__
+    zv_pointer_install();
+#endif
     w->SetVsync(options.vsync && !headless);
     auto str = [](GLenum name) {
         const auto* s = reinterpret_cast<const char*>(glGetString(name));
@@ -226,7 +274,9 @@ Window::~Window() {
 
 void Window::PollEvents(std::vector<WindowEvent>& out) {
     SDL_Event e;
+#ifndef __EMSCRIPTEN__
     const glm::ivec2 size = Size();
+#endif
     while (SDL_PollEvent(&e)) {
         WindowEvent ev;
         switch (e.type) {
@@ -251,6 +301,16 @@ void Window::PollEvents(std::vector<WindowEvent>& out) {
                 ev.key = KeyFromSdl(e.key.keysym.sym);
                 ev.repeat = e.key.repeat != 0;
                 break;
+#ifdef __EMSCRIPTEN__
+            // The page's pointer events bring the mouse and the fingers (below).
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                continue;
+#else
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) continue;  // touches come as touches
                 ev.type = WindowEventType::MouseMove;
@@ -286,12 +346,62 @@ void Window::PollEvents(std::vector<WindowEvent>& out) {
                 ev.delta = {e.tfinger.dx * static_cast<float>(size.x),
                             e.tfinger.dy * static_cast<float>(size.y)};
                 break;
+#endif
             default:
                 continue;
         }
         out.push_back(ev);
     }
+#ifdef __EMSCRIPTEN__
+    PollPointers(out);
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+void Window::PollPointers(std::vector<WindowEvent>& out) {
+    // CSS pixels to the drawable's (a tablet has two or three of these to one of those).
+    const glm::vec2 css = glm::max(glm::vec2(Size()), glm::vec2(1.0f));
+    const glm::vec2 scale = glm::vec2(DrawableSize()) / css;
+    float buf[6 * 64];
+    for (int n; (n = zv_pointer_drain(buf, 64)) > 0;) {
+        for (int i = 0; i < n; ++i) {
+            const float* p = buf + 6 * i;
+            const int kind = static_cast<int>(p[0]);
+            const int64_t id = static_cast<int64_t>(p[1]);
+            const glm::vec2 pos = glm::vec2(p[2], p[3]) * scale;
+            const bool mouse = p[5] != 0.0f;
+            WindowEvent ev;
+            ev.position = pos;
+            if (mouse) {
+                glm::vec2& last = lastMouse_;
+                ev.delta = pos - last;
+                last = pos;
+                ev.type = kind == 0   ? WindowEventType::MouseDown
+                          : kind == 2 ? WindowEventType::MouseUp
+                                      : WindowEventType::MouseMove;
+                const int b = static_cast<int>(p[4]);
+                if (kind != 1)
+                    ev.button = b == 0   ? MouseButton::Left
+                                : b == 1 ? MouseButton::Middle
+                                : b == 2 ? MouseButton::Right
+                                         : MouseButton::None;
+            } else {
+                ev.type = kind == 0   ? WindowEventType::TouchDown
+                          : kind == 2 ? WindowEventType::TouchUp
+                                      : WindowEventType::TouchMove;
+                ev.finger = id;
+                auto it = lastTouch_.find(id);
+                ev.delta = it == lastTouch_.end() ? glm::vec2(0.0f) : pos - it->second;
+                if (kind == 2)
+                    lastTouch_.erase(id);
+                else
+                    lastTouch_[id] = pos;
+            }
+            out.push_back(ev);
+        }
+    }
+}
+#endif
 
 void Window::Swap() {
     SDL_GL_SwapWindow(Sdl(window_));

@@ -3,6 +3,7 @@
 // "offscreen") the same code runs without a display through EGL and Mesa's software renderer.
 // Events are handed out as plain structs for the input layer.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,11 @@ class Window {
 
   private:
     Window() = default;
+#ifdef __EMSCRIPTEN__
+    void PollPointers(std::vector<WindowEvent>& out);
+    glm::vec2 lastMouse_{0.0f};
+    std::map<int64_t, glm::vec2> lastTouch_;
+#endif
     void* window_ = nullptr;   // SDL_Window*
     void* context_ = nullptr;  // SDL_GLContext
     bool headless_ = false;
