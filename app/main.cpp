@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "WebPage.h"
+#endif
+
 #include "Options.h"
 #include "content/AssetDownloader.h"
 #include "platform/appkit/AppServices.h"
@@ -46,6 +52,37 @@ int StoppedBySignal() {
     zv::Log::Notice("zivrel: script stopped by signal " + std::to_string(gStop));
     return 128 + gStop;
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser drives the loop: it calls WebFrame once per display frame, and an engine frame
+// runs when the scene's frame rate says one is due. The engine and services live as long as the
+// page.
+struct WebLoop {
+    std::unique_ptr<zv::Engine> engine;
+    std::unique_ptr<zv::AppServices> services;
+    double nextMs = 0;
+};
+
+void WebFrame(void* arg) {
+    auto& loop = *static_cast<WebLoop*>(arg);
+    zv::Engine& engine = *loop.engine;
+    if (engine.QuitRequested()) {
+        zv::Prefs::Flush();
+        emscripten_cancel_main_loop();
+        zv::Log::Info("zivrel: quit after " + std::to_string(engine.FrameCount()) + " frames");
+        return;
+    }
+    const double now = emscripten_get_now();
+    const int fps = engine.TargetFrameRate();
+    if (fps > 0 && engine.FrameCount() > 0) {
+        if (now < loop.nextMs) return;
+        const double interval = 1000.0 / fps;
+        // Late by more than a frame (a hidden tab): start counting again from now.
+        loop.nextMs = now - loop.nextMs > interval ? now + interval : loop.nextMs + interval;
+    }
+    engine.RunFrame();
+}
+#endif
 
 }  // namespace
 
@@ -110,7 +147,16 @@ int main(int argc, char** argv) {
 
     zv::EngineOptions eo;
     eo.clock = opts->headless ? zv::ClockMode::Simulated : zv::ClockMode::Real;
-    zv::Engine engine(eo);
+#ifdef __EMSCRIPTEN__
+    eo.paceFrames = false;  // WebFrame paces
+    if (opts->tour || !opts->script.empty()) {
+        std::fprintf(stderr,
+                     "zivrel: scripts and the tour need a loop of their own; not in a page\n");
+        return 2;
+    }
+#endif
+    auto enginePtr = std::make_unique<zv::Engine>(eo);
+    zv::Engine& engine = *enginePtr;
     zv::AppServicesOptions so;
     so.headless = opts->headless;
     so.camera = opts->camera;
@@ -119,7 +165,7 @@ int main(int argc, char** argv) {
     so.width = opts->width;
     so.height = opts->height;
     so.fullscreen = opts->fullscreen;
-    zv::AppServices services(engine, so);
+    auto services = std::make_unique<zv::AppServices>(engine, so);
 
     zv::Log::Notice(std::string("zivrel " ZIVREL_VERSION ": ") +
                     (opts->headless ? "headless, simulated clock" : "real clock") +
@@ -137,6 +183,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double seconds = opts->seconds >= 0 ? opts->seconds : opts->headless ? 5.0 : -1.0;
+#ifdef __EMSCRIPTEN__
+    zivrel::SetWebPageServices(services.get());
+    auto* loop = new WebLoop{std::move(enginePtr), std::move(services)};
+    emscripten_set_main_loop_arg(WebFrame, loop, 0, false);
+    return 0;
+#endif
     const auto wallStart = std::chrono::steady_clock::now();
     if (!tourScript.empty()) {
         const int rc = zv::Automation::RunText(tourScript, "tour");

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Zivrel. Extra arguments go to the app.
+# ./scripts/run.sh --web [PORT] builds the browser version and serves it on 127.0.0.1.
 # On a machine without a display the app runs headless and says where its pictures went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# --web: the browser build instead, served on this machine (scripts/web/).
+if [ "${1:-}" = "--web" ]; then
+  shift
+  bash scripts/web/build.sh
+  exec bash scripts/web/serve.sh "$@"
+fi
 BUILD_DIR="${BUILD_DIR:-build}"
 LOG="$BUILD_DIR.build.log"
 

@@ -1,10 +1,14 @@
 // zivrel-track [--deck FILE] [--detect-only] [--hold SECONDS] [--fov DEGREES]
-//              [--max-frames N] [--show N]... SOURCE
+//              [--max-frames N] [--show N]... [--y4m FILE] SOURCE
 // SOURCE: a video file, an image folder (name order), a webcam index, or "virtual".
+// --y4m also writes the frames read to a Y4M clip, which a browser plays as a fake camera.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <opencv2/imgproc.hpp>
 
 #include "platform/ar/CameraSource.h"
 #include "platform/ar/CardDatabase.h"
@@ -17,7 +21,7 @@ namespace {
 void Usage(FILE* to) {
     std::fputs(
         "usage: zivrel-track [--deck FILE] [--detect-only] [--hold SECONDS] [--fov DEGREES]\n"
-        "                    [--max-frames N] [--show CARD]... SOURCE\n"
+        "                    [--max-frames N] [--show CARD]... [--y4m FILE] SOURCE\n"
         "SOURCE: video file, image folder, webcam index, or 'virtual'\n",
         to);
 }
@@ -45,6 +49,19 @@ std::string FrameJson(std::int64_t frame, double ms, const std::vector<zv::Track
     return s;
 }
 
+// One frame of a Y4M clip (4:2:0, as Chromium's fake camera reads them); the header comes first.
+bool WriteY4mFrame(std::ofstream& out, const cv::Mat& bgr, double fps) {
+    if (out.tellp() == 0)
+        out << "YUV4MPEG2 W" << bgr.cols << " H" << bgr.rows << " F" << static_cast<int>(fps + 0.5)
+            << ":1 Ip A1:1 C420jpeg\n";
+    cv::Mat i420;
+    cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
+    out << "FRAME\n";
+    out.write(reinterpret_cast<const char*>(i420.data),
+              static_cast<std::streamsize>(i420.total() * i420.elemSize()));
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +70,7 @@ int main(int argc, char** argv) {
     double fov = 0;
     long long maxFrames = -1;
     std::vector<std::string> show;
+    std::string y4m;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -74,6 +92,8 @@ int main(int argc, char** argv) {
             maxFrames = std::atoll(next().c_str());
         else if (a == "--show")
             show.push_back(next());
+        else if (a == "--y4m")
+            y4m = next();
         else if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;
@@ -121,6 +141,14 @@ int main(int argc, char** argv) {
     zv::CameraIntrinsics k = camera->Intrinsics();
     if (fov > 0) k = zv::CameraIntrinsics::FromHorizontalFov(k.width, k.height, fov);
 
+    std::ofstream clip;
+    if (!y4m.empty()) {
+        clip.open(y4m, std::ios::binary | std::ios::trunc);
+        if (!clip) {
+            std::fprintf(stderr, "zivrel-track: cannot write %s\n", y4m.c_str());
+            return 1;
+        }
+    }
     zv::ImageTracker tracker(std::move(db), settings);
     tracker.SetCamera(k);
     zv::CameraFrame frame;
@@ -129,6 +157,10 @@ int main(int argc, char** argv) {
         if (frame.image.cols != k.width || frame.image.rows != k.height)
             tracker.SetCamera(zv::CameraIntrinsics::FromHorizontalFov(
                 frame.image.cols, frame.image.rows, fov > 0 ? fov : 60.0));
+        if (clip.is_open() && !WriteY4mFrame(clip, frame.image, camera->FrameRate())) {
+            std::fprintf(stderr, "zivrel-track: cannot write %s\n", y4m.c_str());
+            return 1;
+        }
         const auto& cards = tracker.Process(frame.image, frame.timeSeconds);
         std::printf("%s\n",
                     FrameJson(frame.index, tracker.LastStats().milliseconds, cards).c_str());

@@ -1,0 +1,9 @@
+#pragma once
+// The browser build's questions from the page (WebPage.cpp).
+namespace zv {
+class AppServices;
+}
+
+namespace zivrel {
+void SetWebPageServices(zv::AppServices* services);
+}
