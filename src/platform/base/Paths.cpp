@@ -160,6 +160,9 @@ bool Paths::EnsureDir(const std::string& dir, FileAccess access) {
     fs::path sofar;
     for (const auto& part : fs::path(dir)) {
         sofar /= part;
+        // A folder already there is left as it is (the browser's file system answers mkdir("/")
+        // with another error than EEXIST).
+        if (fs::is_directory(sofar, ec)) continue;
         if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return fs::is_directory(dir, ec);
