@@ -222,6 +222,8 @@ struct CardState {
     TrackingStatusDetail detail = TrackingStatusDetail::NONE;
     bool live = false;  // followed by optical flow
     cv::Matx33d h;      // card pixels -> frame pixels
+    cv::Matx33d prevH;  // the frame before, for the next frame's guess
+    bool hasPrevH = false;
     std::vector<cv::Point2f> cardPts, framePts;
     int seeded = 0;
     int sinceVerify = 0;
@@ -236,6 +238,16 @@ struct CardState {
 
 }  // namespace
 
+// Optical flow's working arrays: every live card's points in one run.
+struct FlowScratch {
+    std::vector<cv::Point2f> from, to, back, cardKeep, frameKeep;
+    std::vector<int> owner;  // the card of each point
+    std::vector<uchar> status, statusBack;
+    std::vector<float> err;
+    std::vector<std::uint8_t> mask;
+    HomographyFitBuffers fit;
+};
+
 struct ImageTracker::Impl {
     std::unique_ptr<FrameFeatures> features;
     std::unique_ptr<CardMatcher> matcher;
@@ -248,6 +260,7 @@ struct ImageTracker::Impl {
     cv::Mat identityRows;  // each card's thumbnail minus the layout, see IdentityRows
     std::vector<GuidedPoints> guidedPoints;  // per card
     GuidedScratch guided;
+    FlowScratch flow;
     HomographyFitBuffers fit;
     std::vector<cv::Point2f> src, dst;
     std::vector<std::uint8_t> mask;
@@ -558,8 +571,9 @@ void ImageTracker::BeginFrame(const cv::Mat& image, double timeSeconds, FrameWor
     f.seenNow.assign(im.states.size(), false);
 }
 
-// Tracking: each live card's points followed by pyramidal optical flow, checked forwards and
-// backwards, and a homography from their card positions to their new places.
+// Tracking: the points of every live card followed at once by pyramidal optical flow from
+// where the card's last motion puts them, checked backwards when flowBackCheck is set, and a
+// homography from their card positions to their new places.
 void ImageTracker::FollowLiveCards(FrameWork& f) {
     auto& im = *impl_;
     const auto& s = settings_;
@@ -569,51 +583,84 @@ void ImageTracker::FollowLiveCards(FrameWork& f) {
         std::any_of(im.states.begin(), im.states.end(), [](auto& st) { return st.live; });
     if (s.detectOnly || !anyLive || im.prevPyramid.empty()) return;
     cv::buildOpticalFlowPyramid(f.gray, f.pyramid, lkWin, s.flowLevels);
+    auto& fl = im.flow;
+    fl.from.clear(), fl.to.clear(), fl.owner.clear();
     for (std::size_t i = 0; i < im.states.size(); ++i) {
         auto& st = im.states[i];
         if (!st.live) continue;
-        bool ok = st.framePts.size() >= static_cast<std::size_t>(s.minTrackPoints);
-        std::vector<cv::Point2f> next, back;
-        std::vector<uchar> status, statusBack;
-        std::vector<float> err;
+        if (st.framePts.size() < static_cast<std::size_t>(s.minTrackPoints)) {
+            st.live = false;
+            continue;
+        }
+        // A hand moves smoothly: the card goes on as it went in the last frame, which keeps
+        // the search short.
+        cv::Matx33d guess = st.h;
+        if (st.hasPrevH) {
+            const cv::Matx33d step = st.h * st.prevH.inv();
+            const cv::Matx33d ahead = step * st.h;
+            if (PlausibleQuad(Project(ahead, CardCorners(cards[i].imageSize)), f.gray.size(),
+                              s.minAreaFraction))
+                guess = ahead;
+        }
+        const std::size_t from = fl.from.size();
+        fl.from.insert(fl.from.end(), st.framePts.begin(), st.framePts.end());
+        fl.to.resize(fl.from.size());
+        const std::vector<cv::Point2f> predicted = [&] {
+            std::vector<cv::Point2f> p;
+            cv::perspectiveTransform(st.cardPts, p, cv::Mat(guess));
+            return p;
+        }();
+        std::copy(predicted.begin(), predicted.end(), fl.to.begin() + std::ptrdiff_t(from));
+        fl.owner.resize(fl.from.size(), static_cast<int>(i));
+    }
+    if (fl.from.empty()) return;
+    const cv::TermCriteria stop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, s.flowIterations,
+                                0.03);
+    cv::calcOpticalFlowPyrLK(im.prevPyramid, f.pyramid, fl.from, fl.to, fl.status, fl.err, lkWin,
+                             s.flowLevels, stop, cv::OPTFLOW_USE_INITIAL_FLOW);
+    if (s.flowBackCheck) {
+        fl.back = fl.from;
+        cv::calcOpticalFlowPyrLK(f.pyramid, im.prevPyramid, fl.to, fl.back, fl.statusBack, fl.err,
+                                 lkWin, s.flowLevels, stop, cv::OPTFLOW_USE_INITIAL_FLOW);
+    }
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < im.states.size(); ++i) {
+        auto& st = im.states[i];
+        if (!st.live || k >= fl.owner.size() || fl.owner[k] != static_cast<int>(i)) continue;
+        auto& cardKeep = fl.cardKeep;
+        auto& frameKeep = fl.frameKeep;
+        cardKeep.clear(), frameKeep.clear();
+        double motion = 0;
+        for (std::size_t j = 0; k < fl.owner.size() && fl.owner[k] == static_cast<int>(i);
+             ++k, ++j) {
+            if (!fl.status[k]) continue;
+            if (s.flowBackCheck && (!fl.statusBack[k] || cv::norm(fl.back[k] - fl.from[k]) > 1.0))
+                continue;
+            cardKeep.push_back(st.cardPts[j]);
+            frameKeep.push_back(fl.to[k]);
+            motion += cv::norm(fl.to[k] - fl.from[k]);
+        }
+        st.motion = frameKeep.empty() ? 1e9 : motion / frameKeep.size();
+        bool ok = frameKeep.size() >= static_cast<std::size_t>(s.minTrackPoints);
         if (ok) {
-            cv::calcOpticalFlowPyrLK(im.prevPyramid, f.pyramid, st.framePts, next, status, err,
-                                     lkWin, s.flowLevels);
-            cv::calcOpticalFlowPyrLK(f.pyramid, im.prevPyramid, next, back, statusBack, err, lkWin,
-                                     s.flowLevels);
-            std::vector<cv::Point2f> cardKeep, frameKeep;
-            double motion = 0;
-            for (std::size_t k = 0; k < next.size(); ++k) {
-                if (!status[k] || !statusBack[k]) continue;
-                if (cv::norm(back[k] - st.framePts[k]) > 1.0) continue;
-                cardKeep.push_back(st.cardPts[k]);
-                frameKeep.push_back(next[k]);
-                motion += cv::norm(next[k] - st.framePts[k]);
-            }
-            st.motion = frameKeep.empty() ? 1e9 : motion / frameKeep.size();
-            ok = frameKeep.size() >= static_cast<std::size_t>(s.minTrackPoints);
+            cv::Matx33d h;
+            const int n = FitHomography(cardKeep, frameKeep,
+                                        {.threshold = s.flowPixels, .maxIterations = 200}, h,
+                                        fl.mask, fl.fit);
+            ok = n >= s.minTrackPoints && n >= 0.5 * frameKeep.size();
             if (ok) {
-                std::vector<uchar> inl;
-                cv::Mat hm = cv::findHomography(cardKeep, frameKeep, cv::RANSAC, 3.0, inl);
-                ok = !hm.empty();
-                int n = ok ? cv::countNonZero(inl) : 0;
-                ok = ok && n >= s.minTrackPoints && n >= 0.5 * frameKeep.size();
+                const Quad q = Project(h, CardCorners(cards[i].imageSize));
+                ok = PlausibleQuad(q, f.gray.size(), s.minAreaFraction);
                 if (ok) {
-                    std::vector<cv::Point2f> c2, f2;
-                    for (std::size_t k = 0; k < inl.size(); ++k)
-                        if (inl[k]) c2.push_back(cardKeep[k]), f2.push_back(frameKeep[k]);
-                    cv::Mat refined = cv::findHomography(c2, f2, 0);
-                    if (!refined.empty()) hm = refined;
-                    cv::Matx33d h(hm);
-                    Quad q = Project(h, CardCorners(cards[i].imageSize));
-                    ok = PlausibleQuad(q, f.gray.size(), s.minAreaFraction);
-                    if (ok) {
-                        st.h = h;
-                        st.raw = q;
-                        st.cardPts = std::move(c2);
-                        st.framePts = std::move(f2);
-                        st.inliers = n;
-                    }
+                    st.prevH = st.h;
+                    st.hasPrevH = true;
+                    st.h = h;
+                    st.raw = q;
+                    st.cardPts.clear(), st.framePts.clear();
+                    for (std::size_t j = 0; j < fl.mask.size(); ++j)
+                        if (fl.mask[j])
+                            st.cardPts.push_back(cardKeep[j]), st.framePts.push_back(frameKeep[j]);
+                    st.inliers = n;
                 }
             }
         }
@@ -897,6 +944,7 @@ void ImageTracker::AcceptCard(FrameWork& f, Detection& d, std::size_t i, const c
     auto& st = im.states[i];
     const bool wasVisible = f.before[i] != TrackingStatus::NO_POSE;
     st.h = h;
+    st.hasPrevH = false;
     st.raw = q;
     st.inliers = inliers;
     st.sinceVerify = 0;

@@ -53,8 +53,11 @@ struct TrackerSettings {
     double limitedAngleDegrees = 70.0;  // beyond: LIMITED
     double minAreaFraction = 0.004;
     int trackPoints = 80;
-    int flowWindow = 15;  // optical flow window (pixels) and pyramid levels
-    int flowLevels = 3;
+    int flowWindow = 11;  // optical flow window (pixels) and pyramid levels
+    int flowLevels = 2;
+    int flowIterations = 30;    // per level
+    bool flowBackCheck = true;  // each point followed back to where it came from
+    double flowPixels = 3.0;    // homography inlier threshold while tracking
     int minTrackPoints = 10;
     double smoothMinCutoffHz = 1.5;  // One Euro filter on the corners
     double smoothBeta = 0.3;
