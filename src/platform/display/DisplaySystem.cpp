@@ -195,7 +195,32 @@ TextureHandle DisplaySystem::TextureFor(const std::string& assetPath) {
 }
 
 void DisplaySystem::Render() {
+    if (drawEveryFrame_ || !captures_.empty()) Draw();
+}
+
+void DisplaySystem::Draw() {
     FrameDesc frame;
+    UiBatch batch({Screen::Width(), Screen::Height()}, UiOrigin::BottomLeft);
+    BuildFrame(frame, nullptr);
+    BuildUi(batch);
+    frame.ui = &batch;
+    renderer_.Render(frame);
+}
+
+Bitmap DisplaySystem::RenderNow() {
+    Draw();
+    return renderer_.Capture();
+}
+
+Bitmap DisplaySystem::RenderIdsNow(const IdOf& idOf) {
+    FrameDesc frame;
+    BuildFrame(frame, &idOf);
+    frame.idPass = true;
+    renderer_.Render(frame);
+    return renderer_.Capture();
+}
+
+void DisplaySystem::BuildFrame(FrameDesc& frame, const IdOf* idOf) {
     frame.clearColor = {0.55f, 0.78f, 0.95f, 1.0f};
     std::vector<Camera*> cams = engine_.FindComponents<Camera>();
     std::erase_if(cams, [](Camera* c) { return !c->IsActiveAndEnabled(); });
@@ -216,11 +241,21 @@ void DisplaySystem::Render() {
         pass.clearColor = cam->clearColorBuffer;
         pass.clearColorValue = cam->clearColor;
         pass.depth = cam->depth;
+        // Lit as in a studio that moves with the camera, whichever way the card is turned: the
+        // key from the upper left in front, with fill, rim and a highlight.
+        const glm::mat3 camToWorld = glm::transpose(glm::mat3(pass.view));
+        pass.light.direction = camToWorld * glm::normalize(glm::vec3(0.55f, -0.65f, 0.5f));
+        pass.light.intensity = 0.62f;
+        pass.light.ambient = glm::vec3(0.44f);
+        pass.light.fill = 0.3f;
+        pass.light.rim = 0.35f;
+        pass.light.specular = 0.22f;
         const int mask = cam->cullingMask;
         auto seen = [mask](const Node& n) { return (mask & (1 << (n.layer & 31))) != 0; };
         for (MeshRenderer* r : renderers) {
             if (!r->IsActiveAndEnabled() || !seen(r->node())) continue;
             MeshDraw d;
+            if (idOf && (d.id = (*idOf)(*r)) == 0) continue;
             d.mesh = MeshFor(*r);
             d.world = r->node().WorldMatrix();
             d.material.mainTexture = TextureFor(r->mainTexture);
@@ -232,6 +267,10 @@ void DisplaySystem::Render() {
             d.material.blend = r->transparent ? BlendMode::Alpha : BlendMode::Opaque;
             d.material.doubleSided = r->doubleSided;
             pass.meshes.push_back(d);
+        }
+        if (idOf) {
+            frame.cameras.push_back(std::move(pass));
+            continue;
         }
         for (SpriteRenderer* s : sprites) {
             if (!s->IsActiveAndEnabled() || !seen(s->node())) continue;
@@ -276,8 +315,10 @@ void DisplaySystem::Render() {
         }
         frame.cameras.push_back(std::move(pass));
     }
+}
 
-    // The UI: glyph pages uploaded where they changed, then every quad.
+void DisplaySystem::BuildUi(UiBatch& batch) {
+    // Glyph pages uploaded where they changed, then every quad.
     GlyphAtlas& atlas = ui_.Atlas();
     glyphPages_.resize(static_cast<std::size_t>(atlas.PageCount()));
     for (int i = 0; i < atlas.PageCount(); ++i) {
@@ -288,7 +329,6 @@ void DisplaySystem::Render() {
             renderer_.SyncAlphaTexture(glyphPages_[static_cast<std::size_t>(i)], view);
         atlas.ClearDirty(i);
     }
-    UiBatch batch({Screen::Width(), Screen::Height()}, UiOrigin::BottomLeft);
     for (const UiDrawQuad& q : ui_.DrawList()) {
         UiQuad u;
         u.rect = {q.rect.min.x, q.rect.min.y, q.rect.max.x - q.rect.min.x,
@@ -327,8 +367,6 @@ void DisplaySystem::Render() {
                                q.clip.max.y - q.clip.min.y};
         batch.Add(u);
     }
-    frame.ui = &batch;
-    renderer_.Render(frame);
 }
 
 void DisplaySystem::CaptureAtEndOfFrame(const std::string& path, std::function<void(bool)> done,

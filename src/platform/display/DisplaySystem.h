@@ -10,6 +10,7 @@
 
 #include "platform/base/FileWrite.h"
 #include "platform/core/Engine.h"
+#include "platform/render/Bitmap.h"
 #include "platform/render/RenderHandles.h"
 
 namespace zv {
@@ -36,7 +37,19 @@ class DisplaySystem : public System {
     void CapturePictureAtEndOfFrame(std::function<void(const Bitmap&)> done);
     Renderer& GetRenderer() { return renderer_; }
 
+    // For measuring what is on screen (tests): the scene as it is now, drawn and read back at
+    // once outside the frame loop; and its id pass, where idOf gives each mesh its id (0 leaves
+    // it out) and every other kind of drawing is left out.
+    using IdOf = std::function<std::uint32_t(const class MeshRenderer&)>;
+    Bitmap RenderNow();
+    Bitmap RenderIdsNow(const IdOf& idOf);
+    // Off: frames are drawn only when a capture asks for them (runs that only measure).
+    void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
+
   private:
+    void Draw();
+    void BuildFrame(struct FrameDesc& frame, const IdOf* idOf);
+    void BuildUi(class UiBatch& batch);
     MeshHandle MeshFor(const class MeshRenderer& r);
     TextureHandle TextureFor(const std::string& assetPath);
 
@@ -57,6 +70,7 @@ class DisplaySystem : public System {
         FileAccess access = FileAccess::Shared;
     };
     std::vector<Capture> captures_;
+    bool drawEveryFrame_ = true;
 };
 
 }  // namespace zv

@@ -28,36 +28,54 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec4 uUvST;
 out vec3 vNormal;
+out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
-    gl_Position = uViewProj * uWorld * vec4(aPos, 1.0);
+    vec4 world = uWorld * vec4(aPos, 1.0);
+    gl_Position = uViewProj * world;
+    vWorld = world.xyz;
     vNormal = uNormalMat * aNormal;
     vUv = aUv * uUvST.xy + uUvST.zw;
     vColor = aColor;
 }
 )";
 
-// Friendly light for children's content: a wrapped diffuse term so the shadow side never
-// goes dark, on top of a generous ambient.
+// Friendly light for children's content, as in a photo studio: a key light with a wrapped
+// diffuse term so the shadow side never goes dark, a soft fill from the other side, a generous
+// ambient, a small highlight from the key and a rim that lifts the edges off the background.
 const char* kMeshFs = R"(in vec3 vNormal;
+in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 uniform int uSwizzle;
 uniform vec4 uColor;
 uniform int uLit;
+uniform vec3 uEye;
 uniform vec3 uToLight;
+uniform vec3 uToFill;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uFillRimSpecular;
 out vec4 fragColor;
 void main() {
+    if (uLit == 2) {  // the id pass: the flat colour, nothing else
+        fragColor = uColor;
+        return;
+    }
     vec4 c = Sample(uTex, uSwizzle, vUv) * uColor * vColor;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
-        float d = max(dot(n, uToLight) * 0.75 + 0.25, 0.0);
-        c.rgb *= min(uAmbient + uLightColor * d, vec3(1.0));
+        vec3 v = normalize(uEye - vWorld);
+        float key = max(dot(n, uToLight) * 0.75 + 0.25, 0.0);
+        float fill = max(dot(n, uToFill), 0.0) * uFillRimSpecular.x;
+        vec3 albedo = c.rgb;
+        c.rgb = albedo * min(uAmbient + uLightColor * key + vec3(fill), vec3(1.0));
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uFillRimSpecular.y;
+        float spec = pow(max(dot(n, normalize(uToLight + v)), 0.0), 40.0) * uFillRimSpecular.z;
+        c.rgb = min(c.rgb + rim * (0.5 + 0.5 * albedo) + vec3(spec), vec3(1.0));
     }
     fragColor = c;
 }
@@ -214,8 +232,8 @@ struct Renderer::Impl {
     };
     // Uniform locations, looked up once after linking.
     struct MeshUniforms {
-        GLint world, viewProj, normalMat, uvST, color, lit, tex, swizzle, toLight, lightColor,
-            ambient;
+        GLint world, viewProj, normalMat, uvST, color, lit, tex, swizzle, eye, toLight, toFill,
+            lightColor, ambient, fillRimSpecular;
     };
     struct QuadUniforms {
         GLint matrix, tex, swizzle;
@@ -256,9 +274,9 @@ struct Renderer::Impl {
     }
     void ApplySampling(const GpuTexture& t);
 
-    void DrawCamera(const CameraPass& cam);
+    void DrawCamera(const CameraPass& cam, bool idPass);
     void DrawBackground(const CameraPass& cam, const glm::ivec4& vp);
-    void DrawMesh(const MeshDraw& d);
+    void DrawMesh(const MeshDraw& d, bool idPass = false);
     void FlushQuads(const glm::mat4& matrix, const GpuTexture& texture, BlendMode blend);
     void UploadQuads();
     void UseQuadProgram(const glm::mat4& matrix);
@@ -284,7 +302,8 @@ bool Renderer::Impl::Init(std::string& error) {
     auto mesh = [&](const char* name) { return glGetUniformLocation(meshProgram, name); };
     meshU = {mesh("uWorld"),   mesh("uViewProj"),   mesh("uNormalMat"), mesh("uUvST"),
              mesh("uColor"),   mesh("uLit"),        mesh("uTex"),       mesh("uSwizzle"),
-             mesh("uToLight"), mesh("uLightColor"), mesh("uAmbient")};
+             mesh("uEye"),     mesh("uToLight"),    mesh("uToFill"),    mesh("uLightColor"),
+             mesh("uAmbient"), mesh("uFillRimSpecular")};
     quadU = {glGetUniformLocation(quadProgram, "uMatrix"),
              glGetUniformLocation(quadProgram, "uTex"),
              glGetUniformLocation(quadProgram, "uSwizzle")};
@@ -702,7 +721,7 @@ void Renderer::Impl::DrawBackground(const CameraPass& cam, const glm::ivec4& vp)
     FlushQuads(glm::mat4(1.0f), *t, BlendMode::Opaque);
 }
 
-void Renderer::Impl::DrawMesh(const MeshDraw& d) {
+void Renderer::Impl::DrawMesh(const MeshDraw& d, bool idPass) {
     auto it = meshes.find(d.mesh.id);
     if (it == meshes.end() || it->second.indexCount == 0) return;
     const GpuMesh& m = it->second;
@@ -719,8 +738,16 @@ void Renderer::Impl::DrawMesh(const MeshDraw& d) {
     const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(d.world));
     glUniformMatrix3fv(meshU.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     glUniform4fv(meshU.uvST, 1, glm::value_ptr(mat.uvScaleOffset));
-    glUniform4fv(meshU.color, 1, glm::value_ptr(mat.color));
-    glUniform1i(meshU.lit, mat.lit ? 1 : 0);
+    if (idPass) {
+        const glm::vec4 flat(static_cast<float>((d.id >> 16) & 0xff) / 255.0f,
+                             static_cast<float>((d.id >> 8) & 0xff) / 255.0f,
+                             static_cast<float>(d.id & 0xff) / 255.0f, 1.0f);
+        glUniform4fv(meshU.color, 1, glm::value_ptr(flat));
+        glUniform1i(meshU.lit, 2);
+    } else {
+        glUniform4fv(meshU.color, 1, glm::value_ptr(mat.color));
+        glUniform1i(meshU.lit, mat.lit ? 1 : 0);
+    }
     const GpuTexture& tex = TexOr(mat.mainTexture, white);
     glBindTexture(GL_TEXTURE_2D, tex.tex);
     glUniform1i(meshU.swizzle, tex.swizzle);
@@ -730,7 +757,7 @@ void Renderer::Impl::DrawMesh(const MeshDraw& d) {
     stats.triangles += m.indexCount / 3;
 }
 
-void Renderer::Impl::DrawCamera(const CameraPass& cam) {
+void Renderer::Impl::DrawCamera(const CameraPass& cam, bool idPass) {
     const glm::ivec4 vp =
         PixelViewport(cam.perspective ? cam.perspective->viewport : cam.viewport, targetSize);
     if (vp.z <= 0 || vp.w <= 0) return;
@@ -738,7 +765,7 @@ void Renderer::Impl::DrawCamera(const CameraPass& cam) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(vp.x, vp.y, vp.z, vp.w);
     GLbitfield clear = 0;
-    if (cam.clearColor) {
+    if (cam.clearColor && !idPass) {
         glClearColor(cam.clearColorValue.r, cam.clearColorValue.g, cam.clearColorValue.b,
                      cam.clearColorValue.a);
         clear |= GL_COLOR_BUFFER_BIT;
@@ -747,7 +774,7 @@ void Renderer::Impl::DrawCamera(const CameraPass& cam) {
     glDepthMask(GL_TRUE);
     if (clear) glClear(clear);
 
-    if (cam.background && cam.background->texture) DrawBackground(cam, vp);
+    if (cam.background && cam.background->texture && !idPass) DrawBackground(cam, vp);
 
     const glm::mat4 projection =
         cam.perspective ? PerspectiveProjection(*cam.perspective, targetSize) : cam.projection;
@@ -758,7 +785,10 @@ void Renderer::Impl::DrawCamera(const CameraPass& cam) {
 
     std::vector<const MeshDraw*> opaque, transparent;
     for (const auto& d : cam.meshes)
-        (d.material.blend == BlendMode::Opaque ? opaque : transparent).push_back(&d);
+        if (!idPass)
+            (d.material.blend == BlendMode::Opaque ? opaque : transparent).push_back(&d);
+        else if (d.id != 0 && d.material.blend == BlendMode::Opaque)
+            opaque.push_back(&d);
     std::stable_sort(transparent.begin(), transparent.end(),
                      [&](const MeshDraw* a, const MeshDraw* b) {
                          return viewDepth(a->world) > viewDepth(b->world);
@@ -771,11 +801,26 @@ void Renderer::Impl::DrawCamera(const CameraPass& cam) {
     glActiveTexture(GL_TEXTURE0);
     const glm::vec3 toLight = -glm::normalize(cam.light.direction);
     glUniform3fv(meshU.toLight, 1, glm::value_ptr(toLight));
+    // The fill comes from the other side of the view: the key mirrored about the view axis.
+    const glm::mat3 camToWorld = glm::transpose(glm::mat3(cam.view));
+    const glm::vec3 keyInView = glm::mat3(cam.view) * toLight;
+    const glm::vec3 toFill =
+        glm::normalize(camToWorld * glm::vec3(-keyInView.x, 0.3f * keyInView.y, keyInView.z));
+    glUniform3fv(meshU.toFill, 1, glm::value_ptr(toFill));
+    const glm::vec3 eye = glm::vec3(glm::inverse(cam.view)[3]);
+    glUniform3fv(meshU.eye, 1, glm::value_ptr(eye));
+    const glm::vec3 frs(cam.light.fill, cam.light.rim, cam.light.specular);
+    glUniform3fv(meshU.fillRimSpecular, 1, glm::value_ptr(frs));
     const glm::vec3 lightColor = cam.light.color * cam.light.intensity;
     glUniform3fv(meshU.lightColor, 1, glm::value_ptr(lightColor));
     glUniform3fv(meshU.ambient, 1, glm::value_ptr(cam.light.ambient));
     glDepthMask(GL_TRUE);
-    for (const MeshDraw* d : opaque) DrawMesh(*d);
+    for (const MeshDraw* d : opaque) DrawMesh(*d, idPass);
+    if (idPass) {
+        glFrontFace(GL_CW);
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
     glDepthMask(GL_FALSE);
     for (const MeshDraw* d : transparent) DrawMesh(*d);
     glFrontFace(GL_CW);
@@ -876,15 +921,16 @@ void Renderer::Render(const FrameDesc& frame) {
     glViewport(0, 0, d.targetSize.x, d.targetSize.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, frame.clearColor.a);
+    const glm::vec4 clearColor = frame.idPass ? glm::vec4(0, 0, 0, 1) : frame.clearColor;
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     std::vector<const CameraPass*> cams;
     for (const auto& c : frame.cameras) cams.push_back(&c);
     std::stable_sort(cams.begin(), cams.end(),
                      [](const CameraPass* a, const CameraPass* b) { return a->depth < b->depth; });
-    for (const CameraPass* c : cams) d.DrawCamera(*c);
-    if (frame.ui) d.DrawUi(*frame.ui);
+    for (const CameraPass* c : cams) d.DrawCamera(*c, frame.idPass);
+    if (frame.ui && !frame.idPass) d.DrawUi(*frame.ui);
     glBindVertexArray(0);
     d.stats.meshes = static_cast<int>(d.meshes.size());
     d.stats.textures = static_cast<int>(d.textures.size());

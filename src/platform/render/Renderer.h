@@ -44,6 +44,7 @@ struct MeshDraw {
     MeshHandle mesh;
     glm::mat4 world{1.0f};
     Material material;
+    std::uint32_t id = 0;  // the id pass: its flat colour 0xRRGGBB; 0 leaves it out
 };
 
 // A textured quad in world space, centred on its transform, in the local XY plane facing -z.
@@ -70,11 +71,17 @@ struct BackgroundPicture {
     bool mirrorX = false;
 };
 
+// The key light and what goes with it: a fill from the other side of the view (the key
+// mirrored about the view axis), a rim on the edges facing away from the camera and a
+// highlight of the key, each a strength (0: none).
 struct DirectionalLight {
-    glm::vec3 direction{0.3f, -1.0f, 0.5f};  // the way the light travels
+    glm::vec3 direction{0.3f, -1.0f, 0.5f};  // the way the key light travels
     glm::vec3 color{1.0f};
     float intensity = 0.8f;
     glm::vec3 ambient{0.45f};
+    float fill = 0.0f;
+    float rim = 0.0f;
+    float specular = 0.0f;
 };
 
 struct CameraPass {
@@ -99,7 +106,15 @@ struct FrameDesc {
     glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 1.0f};  // the whole target, before any camera
     std::vector<CameraPass> cameras;
     const UiBatch* ui = nullptr;
+    // The id pass, for measuring what is seen: only the opaque meshes with an id, each in its
+    // id's flat colour, depth-tested, on black; no picture, sprites, particles or UI.
+    bool idPass = false;
 };
+
+// The id a pixel of an id pass shows (0: none).
+inline std::uint32_t IdOfPixel(glm::u8vec4 p) {
+    return (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b;
+}
 
 enum class PixelFormat { Rgba8, Rgb8, Bgr8, Bgra8, Alpha8 };
 
