@@ -12,6 +12,9 @@
 #include "activities/numbers/Numbers.h"
 #include "activities/puzzle/Puzzle.h"
 #include "platform/appkit/AppServices.h"
+#include "platform/ar/VirtualCamera.h"
+#include "platform/arscene/ArRuntime.h"
+#include "platform/arscene/LiveBackend.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -292,9 +295,45 @@ TEST(NumbersOnScreen, CardContentAndScreenshotInPixels) {
                                     std::to_string(answer) + " 0 0.15 50\nwait 3\nscreenshot " +
                                     (dir / "answer.png").string() + "\n"),
             0);
-        EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(answer) + "/Anchor/QuizAnchor"),
-                  nullptr);
+        EXPECT_NE(
+            engine.FindPath("Cards/Card" + std::to_string(answer) + "/Face/Anchor/QuizAnchor"),
+            nullptr);
         EXPECT_TRUE(zv::Log::Contains("Correct"));
+    }
+}
+
+// The content stands on its card in the picture: the view draws the 3-D scene with the field of
+// view of the camera picture as it is shown (640 x 480 stretched to cover 1280 x 720, its top and
+// bottom cut). Drawn at the view's own 60 degrees, card 3's content floated at half its size,
+// off the printed card.
+TEST(NumbersOnScreen, TheContentsCardLiesOnThePrintedCard) {
+    RealRun run("numbers-registration", "btnStartNumber", "Numbers");
+    ASSERT_TRUE(run.Ready("Numbers")) << "no headless GL or no Numbers scene";
+    auto* live = dynamic_cast<zv::LiveBackend*>(&run.services->Ar().Backend());
+    ASSERT_TRUE(live && live->Virtual());
+    for (const float tilt : {0.0f, 40.0f}) {
+        SCOPED_TRACE(tilt);
+        ASSERT_EQ(zv::Automation::RunText("vcam show 3\nvcam move 3 0.1 0.05 " +
+                                          std::to_string(tilt) + "\nwait 2\n"),
+                  0);
+        const auto& truth = live->Virtual()->Truth();
+        ASSERT_EQ(truth.size(), 1u);
+        zv::Node* card = run.engine.FindPath("Cards/Card3");
+        zv::Camera* cam = zv::Camera::Main();
+        ASSERT_TRUE(card && cam);
+        // Corners top-left, top-right, bottom-right, bottom-left: +z is the card's top edge.
+        const glm::vec3 local[4] = {{-15, 0, 20}, {15, 0, 20}, {15, 0, -20}, {-15, 0, -20}};
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec3 p =
+                cam->WorldToScreenPoint(glm::vec3(card->WorldMatrix() * glm::vec4(local[i], 1)));
+            // The picture is scaled by 2 to 1280 x 960 and its middle 720 rows are shown.
+            const glm::vec2 shown(truth[0].corners[i].x * 2.0f,
+                                  truth[0].corners[i].y * 2.0f - 120.0f);
+            const glm::vec2 drawn(p.x, 720.0f - p.y);
+            EXPECT_LT(glm::distance(shown, drawn), 10.0f)
+                << "corner " << i << " drawn at " << drawn.x << "," << drawn.y << ", printed at "
+                << shown.x << "," << shown.y;
+        }
     }
 }
 
@@ -345,8 +384,9 @@ TEST(AccountOnScreen, TakingAwayAnswerCardAndFrontCamera) {
                                           " 0 0.15 50\nwait 2.5\nscreenshot " +
                                           (dir / "answer.png").string() + "\n"),
                   0);
-        EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Anchor/Content"),
-                  nullptr);
+        EXPECT_NE(
+            engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Face/Anchor/Content"),
+            nullptr);
         ASSERT_EQ(zv::Automation::RunText("vcam hide " + std::to_string(ex.answer) +
                                           "\nwait 4\nscreenshot " + (dir / "back.png").string() +
                                           "\ntap Canvas/panelButtons/btnFront\nwait 1.2\n"

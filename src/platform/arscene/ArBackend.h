@@ -42,6 +42,11 @@ class ArBackend {
         generation = 0;
         return nullptr;
     }
+    // The camera the pictures come from (false: there are no pictures).
+    virtual bool PictureIntrinsics(CameraIntrinsics& out) const {
+        (void)out;
+        return false;
+    }
     virtual std::string Describe() const = 0;
 };
 

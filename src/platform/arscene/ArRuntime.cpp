@@ -1,6 +1,7 @@
 #include "platform/arscene/ArRuntime.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -10,6 +11,7 @@
 #include "platform/arscene/ScriptedBackend.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
+#include "platform/base/Screen.h"
 #include "platform/core/Camera.h"
 #include "platform/scene/SceneManager.h"
 
@@ -215,6 +217,22 @@ void ArRuntime::BeginFrame() {
     backend_->Poll(engine_.Time(), changes_, poses_);
     // Poses first, so content sits on its card by the time listeners hear of it.
     Camera* cam = camera_.Get();
+    CameraIntrinsics k;
+    if (cam && backend_->PictureIntrinsics(k) &&
+        cam->node().GetComponentInChildren<VideoBackground>(false)) {
+        // The picture is drawn to cover the camera's viewport, cropped on one side: the view
+        // must take in exactly what it shows, or the content floats off its card.
+        const double vw = cam->viewport.z * Screen::Width(),
+                     vh = cam->viewport.w * Screen::Height();
+        if (vw > 0 && vh > 0) {
+            const double viewAspect = vw / vh;
+            const double rows = static_cast<double>(k.width) / k.height > viewAspect
+                                    ? k.height
+                                    : k.width / viewAspect;
+            cam->fieldOfView =
+                static_cast<float>(2.0 * std::atan(rows * 0.5 / k.fy) * 180.0 / M_PI);
+        }
+    }
     if (cam) {
         const glm::mat4 camWorld = glm::translate(glm::mat4(1.0f), cam->node().WorldPosition()) *
                                    glm::mat4_cast(cam->node().WorldRotation());

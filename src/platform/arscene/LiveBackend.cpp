@@ -101,6 +101,12 @@ const void* LiveBackend::LatestFrame(int& width, int& height, std::int64_t& gene
     return m.empty() || m.type() != CV_8UC3 ? nullptr : m.data;
 }
 
+bool LiveBackend::PictureIntrinsics(CameraIntrinsics& out) const {
+    if (!impl_->source || impl_->frame.image.empty()) return false;
+    out = impl_->source->Intrinsics();
+    return out.fy > 0 && out.width > 0 && out.height > 0;
+}
+
 std::string LiveBackend::Describe() const {
     return impl_->source ? impl_->source->Describe() : "none";
 }

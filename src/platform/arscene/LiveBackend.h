@@ -24,6 +24,7 @@ class LiveBackend : public ArBackend {
     void Poll(double now, std::vector<ArMarkerReport>& changes,
               std::vector<ArMarkerPose>& poses) override;
     const void* LatestFrame(int& width, int& height, std::int64_t& generation) const override;
+    bool PictureIntrinsics(CameraIntrinsics& out) const override;
     std::string Describe() const override;
 
     // The virtual camera, when that is the source (keys and mouse move its cards).

@@ -37,9 +37,12 @@ TrackingStatus ScriptedBackend::StatusOf(const std::string& name) const {
     return it == cards_.end() ? TrackingStatus::NO_POSE : it->second.status;
 }
 
-void ScriptedBackend::SetPlacement(const std::string& name, float x, float y, float distance) {
+void ScriptedBackend::SetPlacement(const std::string& name, float x, float y, float distance,
+                                   float tiltDegrees, float turnDegrees) {
     Card& c = cards_[name];
     c.place = {x, y, distance};
+    c.tilt = tiltDegrees;
+    c.turn = turnDegrees;
     c.placed = true;
 }
 
@@ -56,7 +59,10 @@ void ScriptedBackend::Poll(double, std::vector<ArMarkerReport>& changes,
         ++slot;
         ArMarkerPose pose;
         pose.name = name;
-        pose.pose = glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(EulerToQuat({-90, 0, 0}));
+        pose.pose = glm::translate(glm::mat4(1.0f), p) *
+                    glm::rotate(glm::mat4(1.0f), glm::radians(c.tilt), glm::vec3(1, 0, 0)) *
+                    glm::mat4_cast(EulerToQuat({-90, 0, 0})) *
+                    glm::rotate(glm::mat4(1.0f), glm::radians(c.turn), glm::vec3(0, 1, 0));
         poses.push_back(pose);
     }
 }

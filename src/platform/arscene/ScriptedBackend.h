@@ -21,8 +21,11 @@ class ScriptedBackend : public ArBackend {
     void SetStatus(const std::string& name, int number, TrackingStatus status,
                    TrackingStatusDetail detail = TrackingStatusDetail::NORMAL);
     TrackingStatus StatusOf(const std::string& name) const;
-    // Where a visible card sits: x, y in card widths from the view centre, distance in widths.
-    void SetPlacement(const std::string& name, float x, float y, float distance);
+    // Where a visible card sits: x, y in card widths from the view centre, distance in widths;
+    // tilted by tiltDegrees about the view's x axis (top edge away from the camera) after a
+    // turn of turnDegrees about its own normal.
+    void SetPlacement(const std::string& name, float x, float y, float distance,
+                      float tiltDegrees = 0, float turnDegrees = 0);
     bool focusAccepted = true;
     int focusRequests = 0;
     int starts = 0;
@@ -33,6 +36,7 @@ class ScriptedBackend : public ArBackend {
         TrackingStatus status = TrackingStatus::NO_POSE;
         TrackingStatusDetail detail = TrackingStatusDetail::NONE;
         glm::vec3 place{0, 0, 2.5f};
+        float tilt = 0, turn = 0;
         bool placed = false;
     };
     std::map<std::string, Card> cards_;
