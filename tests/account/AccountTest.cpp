@@ -241,7 +241,7 @@ TEST(RealAccount, StartShowsAnExerciseAndTheRightCardIsCelebrated) {
         ASSERT_TRUE(engine.RunUntil(done, 20));
         ASSERT_EQ(
             zv::Automation::RunText("card " + std::to_string(ex.answer) + " found\nwait 1.5\n"), 0);
-        EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Anchor/Content"),
+        EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Face/Anchor/Content"),
                   nullptr);
     }
     std::error_code ec;

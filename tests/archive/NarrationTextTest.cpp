@@ -163,7 +163,11 @@ TEST(NarrationTextTest, QuestionsAndExercisesSayWhatTheScenesShow) {
             ASSERT_TRUE(items.contains(id)) << id;
             const std::string kind = e["rows"][0][0];
             const auto& forms = lang.objects.at(kind);
-            const int first = e["rows"][0][1];
+            // Joining: the first row, then the second. Taking away: all the rows, then those
+            // taken away.
+            int first = e["rows"][0][1];
+            if (!e["isJoin"].get<bool>())
+                for (std::size_t r = 1; r < e["rows"].size(); ++r) first += e["rows"][r][1].get<int>();
             const int second = e["isJoin"].get<bool>() ? e["rows"][1][1].get<int>() : e["removed"].get<int>();
             auto saysNumber = [&](const std::vector<std::string>& words, int n) {
                 if (Says(lang, words, lang.numbers.at(n))) return true;

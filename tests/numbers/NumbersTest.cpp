@@ -297,7 +297,7 @@ TEST_F(RealNumbersTest, CardThreeCountsThreeObjectsOnTheNarrationsBeat) {
     EXPECT_EQ(count->_objActive.size(), 2u);
     ASSERT_EQ(zv::Automation::RunText("wait " + std::to_string(step * 2 + 0.1) + "\n"), 0);
     EXPECT_EQ(count->_objActive.size(), 4u);
-    EXPECT_EQ(count->_objActive[1]->name, "Star(Clone)");
+    EXPECT_EQ(count->_objActive[1]->name, count->_objCount[2].prfbObject->name + "(Clone)");
     ASSERT_EQ(zv::Automation::RunText("card 3 lost\nwait 1.2\n"), 0);
     EXPECT_NE(engine_->FindPath("ARCamera/Anchor"), nullptr);
 }

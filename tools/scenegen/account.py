@@ -7,7 +7,7 @@ import os
 
 from startup import rect, stretch, image, ROOT
 from home import small_button, activity_back_button
-from numbers import marker, preview_panel, TEMPLATE, TEXTURES
+from numbers import marker, preview_panel, cards_with_anchors, rows_layout, variant, TEMPLATE
 
 CTL = "AccountManager"
 
@@ -18,11 +18,13 @@ def exercises():
     out = []
     for e in items:
         rows = e["rows"]
+        kind = TEMPLATE[rows[0][0]]
+        pitch, ys, scale = rows_layout(kind, [count for _, count in rows], e["removed"])
         out.append({
             "Index": e["id"], "answer": e["answer"], "isJoin": e["isJoin"], "typeIndex": 0,
             "objToRemove": list(range(e["removed"])),
-            "prfbObject": [{"template": TEMPLATE[kind]} for kind, _ in rows],
-            "objType": [{"xGap": 0.3, "yPos": 0.2 * (len(rows) - 1) - 0.35 * r,
+            "prfbObject": [variant("Sums%s%s" % (e["id"], TEMPLATE[k]), TEMPLATE[k], scale) for k, _ in rows],
+            "objType": [{"xGap": round(pitch, 4), "yPos": ys[r],
                          "objTextures": [""] * count} for r, (kind, count) in enumerate(rows)]})
     return out
 
@@ -54,10 +56,9 @@ def account():
                                             "Target2": "Markers/Target2"}],
          "children": [{"name": "Target1", "children": [marker(1, n, CTL) for n in range(1, 11)]},
                       {"name": "Target2", "children": [marker(2, n, CTL) for n in range(1, 11)]}]},
-        {"name": "Cards", "children": [{"name": "Card%d" % n, "children": [{"name": "Anchor", "scale": [10, 10, 10]}]}
-                                       for n in range(1, 11)]},
+        cards_with_anchors(),
         {"name": CTL, "components": [{"type": "AccountManager",
-            "_NumberPerent": ["Cards/Card%d/Anchor" % n for n in range(1, 11)],
+            "_NumberPerent": ["Cards/Card%d/Face/Anchor" % n for n in range(1, 11)],
             "_QuizList": exercises(), "_perent": "ARCamera/Content", "ARCamera": "ARCamera",
             "_WinParticles": {"node": "ARCamera/WinEffect", "component": "ParticleEffect"},
             "btnStart": p + "btnStart", "btnNext": p + "btnNext", "btnPrev": p + "btnPrev",

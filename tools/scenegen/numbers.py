@@ -1,19 +1,89 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/Numbers.json: the AR camera, both editions' marker sets, the ten card
 anchors, count mode, the quiz (from assets/narration/quiz.json), the win effect, and the
-question, back, camera-direction and screenshot buttons."""
+question, back, camera-direction and screenshot buttons. Also the templates each card and each
+question shows its objects through (assets/templates/CountN.json, QuizN.json): the object kind
+at the size its layout gives.
+
+Layout: a card is 3 x 4 anchor units (its anchor is scaled 10 on a card 30 units wide). The
+anchor's frame lies in the card's face: x to the right, y towards the top edge, z into the card
+(the "Face" node under each card turns it so), just as the camera's frame when the card faces
+it. Count mode puts the numeral's node at (0, 0.6, 0), whose model stands over the printed
+numeral, and the objects at (x, 0, 0): one row across the card's middle, filling its width with
+space between them. Crowded rows are flattened (less deep) so that, seen at a slant along the
+row, one object does not hide the next."""
 import json
+import math
 import os
 
 from startup import rect, stretch, text, image, label, ROOT
 from home import small_button, activity_back_button
+import objects
 
+TEMPLATES = os.path.join(ROOT, "assets", "templates")
 TEMPLATE = {"apple": "Apple", "ball": "Ball", "star": "Star", "duck": "Duck", "car": "Car",
             "balloon": "Baloon", "fish": "Fish", "flower": "Flower", "block": "Block",
             "butterfly": "Butterfly", "pencil": "Pencil"}
-# Card n counts these (a different friend on every card).
-COUNTED = ["Apple", "Ball", "Star", "Duck", "Car", "Baloon", "Fish", "Flower", "Block", "Butterfly"]
-TEXTURES = ["red", "orange", "yellow", "green", "blue", "purple", "pink", "teal", "brown", "white"]
+# Card n counts these; the printed deck (tools/deck) pictures the same kinds.
+# Crowded cards count narrow, tall kinds, so that each stands tall enough across its row.
+COUNTED = ["Car", "Fish", "Duck", "Ball", "Star", "Apple", "Butterfly", "Flower", "Baloon", "Pencil"]
+TEXTURES = ["red", "orange", "yellow", "green", "blue", "purple", "pink", "teal", "lime", "white"]
+# Cards whose objects each get their own colour.
+TEXTURED = (4, 9)
+
+ROW_WIDTH = 2.88   # of the card's 3 units
+ROW_HEIGHT = 1.2   # the band across the middle; the numeral stands above it
+# The flattest view of the card: tilted 55 degrees, and less still at the far end of a row
+# seen from close by.
+SLANT = math.radians(30)
+
+
+def variant(name, kind, scale):
+    """A template showing another at its own scale (a copy keeps the kind's name)."""
+    t = {"name": kind, "instance": kind, "scale": [round(v, 4) for v in scale]}
+    with open(os.path.join(TEMPLATES, name + ".json"), "w", encoding="utf-8") as f:
+        json.dump(t, f, indent=1)
+        f.write("\n")
+    return {"template": name}
+
+
+def spacing(extent, depth, boxy=False):
+    """The least distance between neighbours' centres, `extent` wide along the line between
+    them, so that they stay apart at the slant. Taking each as a half ellipsoid on the card,
+    its outline reaches sqrt((extent/2 sin)^2 + (depth/2 cos)^2) either side of its centre
+    (a box reaches the sum of the two)."""
+    sn, cs = math.sin(SLANT), math.cos(SLANT)
+    a, b = extent * sn / 2, depth * cs / 2
+    reach = a + b if boxy else math.hypot(a, b)
+    return max(extent + 0.07, (2 * reach + 0.05) / sn)
+
+
+def flattened(extent, pitch, depth, boxy=False):
+    """As deep as it may be at this pitch (at least 0.02)."""
+    sn, cs = math.sin(SLANT), math.cos(SLANT)
+    half = (pitch * sn - 0.05) / 2 - 0.0
+    a = extent * sn / 2
+    if boxy:
+        room = (half - a) * 2 / cs
+    else:
+        room = 2 * math.sqrt(max(half * half - a * a, 0)) / cs
+    return max(0.02, min(depth, room))
+
+
+def row_layout(kind, count, width, height):
+    """Pitch and scale (x, y, z) for `count` objects of a kind spread over a row `width` wide:
+    as large as the pitch leaves room for, deep ones flattened so that, seen along the row at
+    the slant, neighbours stay apart."""
+    if not objects.SIZES:
+        objects.objects()
+    w0, h0, d0 = objects.SIZES[kind]
+    pitch = width / count
+    s = height / h0
+    boxy = kind in objects.BOXY
+    while count > 1 and spacing(s * w0, 0.02, boxy) > pitch:
+        s *= 0.995
+    depth = flattened(s * w0, pitch, s * d0, boxy) if count > 1 else s * d0
+    return pitch, (s, s, depth / d0)
 
 
 def marker(edition, n, controller="WN_Manager"):
@@ -27,11 +97,52 @@ def marker(edition, n, controller="WN_Manager"):
 
 
 def entry(n):
-    gap = 0.29
-    return {"Index": str(n), "_parent": "Cards/Card%d/Anchor" % n,
-            "objNumber": {"template": "Numeral%d" % n}, "pivote": -gap * (n - 1) / 2, "gap": gap,
-            "prfbObject": {"template": COUNTED[n - 1]},
-            "objTextures": ["textures/%s.png" % TEXTURES[(n + i) % 10] for i in range(n)] if n in (2, 8, 9) else []}
+    kind = COUNTED[n - 1]
+    pitch, scale = row_layout(kind, n, ROW_WIDTH, ROW_HEIGHT)
+    return {"Index": str(n), "_parent": "Cards/Card%d/Face/Anchor" % n,
+            "objNumber": {"template": "Numeral%d" % n}, "pivote": round(-pitch * (n - 1) / 2, 4) + 0.0,
+            "gap": round(pitch, 4), "prfbObject": variant("Count%d" % n, kind, scale),
+            "objTextures": ["textures/%s.png" % TEXTURES[(n + i) % 10] for i in range(n)] if n in TEXTURED else []}
+
+
+# In front of the camera, the question's anchor hangs 2.5 in front of it, 0.2 below the middle:
+# the rows stay within this much of the anchor (the view is about 5.1 x 2.9 there, less the
+# buttons); on the card within its face, 3 x 4.
+VIEW_HALF = (2.3, 1.15)
+CARD_HALF = (1.47, 1.85)
+
+
+def remaining(rows, pitch, ys, removed):
+    """Where the objects are once `removed` have been taken away (first, last, first...)."""
+    placed = [(pitch * (k - (n - 1) / 2), ys[r]) for r, n in enumerate(rows) for k in range(n)]
+    for j in range(removed):
+        placed.pop(0 if j % 2 == 0 else -1)
+    return placed
+
+
+def rows_layout(kind, rows, removed=0):
+    """xGap, yPos and scale for the rows of a question or an exercise: as large as they can be
+    while they fit the camera's view and, once any are taken away, the answer card, and stand
+    apart at the slant."""
+    if not objects.SIZES:
+        objects.objects()
+    w0, h0, d0 = objects.SIZES[kind]
+    s = 1.2 / h0
+    while True:
+        w, h = s * w0, s * h0
+        boxy = kind in objects.BOXY
+        pitch = spacing(w, 0.02, boxy)
+        # No deeper than a third of its height, so that rows stack close.
+        depth = flattened(w, pitch, min(s * d0, h / 3), boxy)
+        step = spacing(h, depth, boxy) * 1.05
+        ys = [round(step * (len(rows) - 1) / 2 - step * r, 4) for r in range(len(rows))]
+        width = pitch * (max(rows) - 1) + w
+        height = step * (len(rows) - 1) + h
+        left = remaining(rows, pitch, ys, removed)
+        on_card = all(abs(x) + w / 2 <= CARD_HALF[0] and abs(y) + h / 2 <= CARD_HALF[1] for x, y in left)
+        if (width / 2 <= VIEW_HALF[0] and height / 2 <= VIEW_HALF[1] and on_card) or s < 0.05:
+            return round(pitch, 4), ys, (s, s, depth / d0)
+        s *= 0.99
 
 
 def quiz():
@@ -40,11 +151,13 @@ def quiz():
     out = []
     for q in questions:
         rows = q["rows"]
+        kind = TEMPLATE[q["object"]]
         textured = q["object"] in ("ball", "block")
-        out.append({"Index": q["id"], "prfbObject": {"template": TEMPLATE[q["object"]]},
+        pitch, ys, scale = rows_layout(kind, rows)
+        out.append({"Index": q["id"], "prfbObject": variant("Quiz" + q["id"], kind, scale),
                     "objTextures": ["textures/red.png"] if textured else [],
                     "answer": q["answer"],
-                    "objType": [{"xGap": 0.3, "yPos": 0.22 * (len(rows) - 1) / 2 - 0.3 * r,
+                    "objType": [{"xGap": round(pitch, 4), "yPos": ys[r],
                                  "objTextures": (["textures/%s.png" % TEXTURES[(r * 3 + i) % 10]
                                                   for i in range(c)] if textured else [""] * c)}
                                 for r, c in enumerate(rows)]})
@@ -65,6 +178,14 @@ def preview_panel():
                              [{"target": "Canvas/panelPrivew", "op": "Close"}], 30)]}
 
 
+def cards_with_anchors():
+    """Cards/CardN follow the markers; Face turns the card's frame into its face's (y towards
+    the top edge, z into the card), and Anchor is the content's anchor on it."""
+    return {"name": "Cards", "children": [
+        {"name": "Card%d" % n, "children": [{"name": "Face", "rotation": [90, 0, 0], "children": [
+            {"name": "Anchor", "scale": [10, 10, 10]}]}]} for n in range(1, 11)]}
+
+
 def numbers():
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()], "children": [
         {"name": "panelButtons", "components": [stretch()], "children": [
@@ -82,8 +203,7 @@ def numbers():
         preview_panel(),
     ]}
 
-    cards = {"name": "Cards", "children": [
-        {"name": "Card%d" % n, "children": [{"name": "Anchor", "scale": [10, 10, 10]}]} for n in range(1, 11)]}
+    cards = cards_with_anchors()
     return {"nodes": [
         {"name": "ARCamera", "components": [{"type": "Camera", "farClip": 3000}, {"type": "ArCamera"},
                                             {"type": "CameraFocusController"}],
