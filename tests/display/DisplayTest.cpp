@@ -22,8 +22,10 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
+#include "platform/display/DisplaySystem.h"
 #include "platform/display/Renderers.h"
 #include "platform/render/Bitmap.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/SceneManager.h"
 
 namespace fs = std::filesystem;
@@ -165,6 +167,32 @@ TEST_F(DisplayTest, DemoSceneDrawsObjectsShapedTextAndTheTappedControl) {
         if (o["path"] == "Canvas/Status") {
             EXPECT_EQ(o["text"], "Tapped 1 time");
         }
+}
+
+// A frame where nothing changed is not drawn again: the menu at rest once cost 60 % of a core
+// on the software renderer, drawing the same picture 50 times a second. Whatever moves is drawn.
+TEST_F(DisplayTest, AFrameWhereNothingChangedIsNotDrawnAgain) {
+    ASSERT_TRUE(engine_->Scenes().Load("Home"));
+    engine_->RunFor(3.0);
+    zv::Renderer& renderer = services_->Display()->GetRenderer();
+    const auto atRest = renderer.FramesRendered();
+    engine_->RunFrames(25);
+    EXPECT_LE(renderer.FramesRendered() - atRest, 1);
+    // The settings panel opening is drawn frame by frame, and its picture is the panel.
+    const zv::Bitmap before = Shot("rest.png");
+    const auto beforeTap = renderer.FramesRendered();
+    ASSERT_EQ(zv::Automation::RunText("tap Canvas/Panel_Home/btnSetting\n"), 0);
+    engine_->RunFrames(10);
+    EXPECT_GE(renderer.FramesRendered() - beforeTap, 8);
+    engine_->RunFor(1.0);
+    const zv::Bitmap after = Shot("settings.png");
+    int changed = 0;
+    for (int y = 0; y < after.height; y += 4)
+        for (int x = 0; x < after.width; x += 4) {
+            const auto a = before.At(x, y), b = after.At(x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++changed;
+        }
+    EXPECT_GT(changed, 5000);  // most of the screen is the panel now
 }
 
 // Frames on the simulated clock come faster than the software rasteriser draws them; the queue

@@ -102,9 +102,12 @@ void Engine::AdvanceClock() {
         deltaTime_ = step;
     } else {
         double elapsed = std::chrono::duration<double>(now - lastFrameWall_).count();
-        if (options_.paceFrames && frame_ > 0 && !vsync_ && targetFrameRate_ > 0 &&
-            elapsed < step) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(step - elapsed));
+        // With vsync or without a rate of its own the loop is paced by the display's swap;
+        // a frame where nothing changed is not shown and waits for no swap, so it waits here
+        // as long as a 60 Hz display would have.
+        const double least = !vsync_ && targetFrameRate_ > 0 ? step : 1.0 / 60.0;
+        if (options_.paceFrames && frame_ > 0 && elapsed < least) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(least - elapsed));
             elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - lastFrameWall_)
                     .count();

@@ -1,6 +1,8 @@
 #include "platform/display/DisplaySystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <type_traits>
 
 #include "platform/arscene/ArComponents.h"
 #include "platform/arscene/ArRuntime.h"
@@ -15,6 +17,7 @@
 #include "platform/render/Bitmap.h"
 #include "platform/render/GlyphOutline.h"
 #include "platform/render/MeshData.h"
+#include "platform/render/Particles.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/UiBatch.h"
 #include "platform/render/Window.h"
@@ -194,21 +197,104 @@ TextureHandle DisplaySystem::TextureFor(const std::string& assetPath) {
     return t;
 }
 
-void DisplaySystem::Render() {
-    if (drawEveryFrame_ || !captures_.empty()) Draw();
+namespace {
+
+// FNV-1a over the values that decide a frame's pixels.
+struct FrameHash {
+    std::uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Add(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Bytes(&v, sizeof v);
+    }
+    void Add(const Material& m) {
+        Add(m.color);
+        Add(m.mainTexture.id);
+        Add(m.uvScaleOffset);
+        Add(static_cast<int>(m.lit) | static_cast<int>(m.blend) << 1 |
+            static_cast<int>(m.doubleSided) << 4);
+    }
+};
+
+// The frame's pixels depend only on these (and on the UI, hashed apart); moving particles
+// make every frame new.
+std::optional<std::uint64_t> KeyOf(const FrameDesc& frame, glm::ivec2 target,
+                                   std::int64_t videoGeneration) {
+    FrameHash h;
+    h.Add(target);
+    h.Add(videoGeneration);
+    h.Add(frame.clearColor);
+    for (const CameraPass& c : frame.cameras) {
+        h.Add(c.view);
+        h.Add(c.projection);
+        if (c.perspective) {
+            h.Add(c.perspective->fovYDegrees);
+            h.Add(c.perspective->nearPlane);
+            h.Add(c.perspective->farPlane);
+            h.Add(c.perspective->viewport);
+        }
+        h.Add(c.viewport);
+        h.Add(static_cast<int>(c.clearColor) | static_cast<int>(c.clearDepth) << 1);
+        h.Add(c.clearColorValue);
+        h.Add(c.depth);
+        h.Add(c.light.direction);
+        if (c.background) {
+            h.Add(c.background->texture.id);
+            h.Add(c.background->mirrorX);
+        }
+        for (const MeshDraw& d : c.meshes) {
+            h.Add(d.mesh.id);
+            h.Add(d.world);
+            h.Add(d.material);
+        }
+        for (const SpriteDraw& d : c.sprites) {
+            h.Add(d.texture.id);
+            h.Add(d.world);
+            h.Add(d.size);
+            h.Add(d.uv);
+            h.Add(d.tint);
+            h.Add(d.sortingOrder);
+            h.Add(static_cast<int>(d.blend));
+        }
+        for (const ParticleDraw& p : c.particles)
+            if (p.system && (p.system->Count() > 0 || p.system->IsEmitting())) return std::nullopt;
+    }
+    return h.h;
 }
 
-void DisplaySystem::Draw() {
+}  // namespace
+
+void DisplaySystem::Render() {
+    drew_ = false;
+    if (!drawEveryFrame_ && captures_.empty()) return;
     FrameDesc frame;
-    UiBatch batch({Screen::Width(), Screen::Height()}, UiOrigin::BottomLeft);
     BuildFrame(frame, nullptr);
-    BuildUi(batch);
-    frame.ui = &batch;
+    const bool uiChanged = BuildUi();
+    // A frame where nothing changed is not drawn again (nor shown): the screen keeps the last
+    // one. Now and then it is, in case the window lost what it showed.
+    const auto key = KeyOf(frame, renderer_.TargetSize(), videoGeneration_);
+    const auto now = std::chrono::steady_clock::now();
+    if (captures_.empty() && !uiChanged && key && frameKey_ && *key == *frameKey_ &&
+        now - lastDrawn_ < std::chrono::seconds(1))
+        return;
+    frameKey_ = key;
+    lastDrawn_ = now;
+    frame.ui = &uiBatch_;
     renderer_.Render(frame);
+    drew_ = true;
 }
 
 Bitmap DisplaySystem::RenderNow() {
-    Draw();
+    FrameDesc frame;
+    BuildFrame(frame, nullptr);
+    BuildUi();
+    frame.ui = &uiBatch_;
+    renderer_.Render(frame);
+    frameKey_.reset();  // the next frame is drawn whatever it holds
     return renderer_.Capture();
 }
 
@@ -217,6 +303,7 @@ Bitmap DisplaySystem::RenderIdsNow(const IdOf& idOf) {
     BuildFrame(frame, &idOf);
     frame.idPass = true;
     renderer_.Render(frame);
+    frameKey_.reset();
     return renderer_.Capture();
 }
 
@@ -317,18 +404,23 @@ void DisplaySystem::BuildFrame(FrameDesc& frame, const IdOf* idOf) {
     }
 }
 
-void DisplaySystem::BuildUi(UiBatch& batch) {
-    // Glyph pages uploaded where they changed, then every quad.
+bool DisplaySystem::BuildUi() {
+    // Glyph pages uploaded where they changed, then every quad; the batch is built again only
+    // when a quad changed.
+    bool changed = false;
     GlyphAtlas& atlas = ui_.Atlas();
     glyphPages_.resize(static_cast<std::size_t>(atlas.PageCount()));
     for (int i = 0; i < atlas.PageCount(); ++i) {
         const AtlasPage& page = atlas.Page(i);
         AlphaBitmapView view{page.width, page.height, page.pixels.data(), page.dirty,
                              page.dirtyRect};
+        changed |= page.dirty || i >= static_cast<int>(glyphPages_.size()) ||
+                   !glyphPages_[static_cast<std::size_t>(i)];
         glyphPages_[static_cast<std::size_t>(i)] =
             renderer_.SyncAlphaTexture(glyphPages_[static_cast<std::size_t>(i)], view);
         atlas.ClearDirty(i);
     }
+    quads_.clear();
     for (const UiDrawQuad& q : ui_.DrawList()) {
         UiQuad u;
         u.rect = {q.rect.min.x, q.rect.min.y, q.rect.max.x - q.rect.min.x,
@@ -357,6 +449,7 @@ void DisplaySystem::BuildUi(UiBatch& batch) {
                             renderer_.UpdateTexture(slot.second, p.width, p.height,
                                                     PixelFormat::Rgba8, p.pixels.data());
                         slot.first = p.version;
+                        changed = true;
                     }
                     u.texture = slot.second;
                 }
@@ -365,8 +458,33 @@ void DisplaySystem::BuildUi(UiBatch& batch) {
         if (q.clipped)
             u.clip = PixelRect{q.clip.min.x, q.clip.min.y, q.clip.max.x - q.clip.min.x,
                                q.clip.max.y - q.clip.min.y};
-        batch.Add(u);
+        quads_.push_back(u);
     }
+    FrameHash h;
+    h.Add(glm::ivec2(Screen::Width(), Screen::Height()));
+    for (const UiQuad& u : quads_) {
+        h.Add(u.rect.x);
+        h.Add(u.rect.y);
+        h.Add(u.rect.width);
+        h.Add(u.rect.height);
+        h.Add(u.uv);
+        h.Add(u.color);
+        h.Add(u.texture.id);
+        h.Add(u.clip.has_value());
+        if (u.clip) {
+            h.Add(u.clip->x);
+            h.Add(u.clip->y);
+            h.Add(u.clip->width);
+            h.Add(u.clip->height);
+        }
+        h.Add(u.fillAmount);
+        h.Add(u.fillFromRight);
+    }
+    if (!changed && uiKey_ && *uiKey_ == h.h) return false;
+    uiKey_ = h.h;
+    uiBatch_.Reset({Screen::Width(), Screen::Height()}, UiOrigin::BottomLeft);
+    for (const UiQuad& u : quads_) uiBatch_.Add(u);
+    return true;
 }
 
 void DisplaySystem::CaptureAtEndOfFrame(const std::string& path, std::function<void(bool)> done,
@@ -390,6 +508,7 @@ void DisplaySystem::EndOfFrame() {
         if (!ok) Log::Error("screen capture to " + c.path + " failed");
         if (c.done) c.done(ok);
     }
+    if (!drew_) return;  // the screen still shows the last frame
     renderer_.Present();
     // Offscreen nothing waits for a display: frames on the simulated clock come faster than
     // the software rasteriser draws them, and each queued frame holds its own memory (over a

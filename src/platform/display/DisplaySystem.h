@@ -2,9 +2,12 @@
 // Draws the live scenes each frame through the renderer: every camera with the meshes,
 // sprites and particles on its layers, the AR camera's video background, then the UI. Also
 // turns the window's events into input and writes screen captures at the end of a frame.
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/RenderHandles.h"
+#include "platform/render/UiBatch.h"
 
 namespace zv {
 
@@ -47,9 +51,8 @@ class DisplaySystem : public System {
     void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
 
   private:
-    void Draw();
     void BuildFrame(struct FrameDesc& frame, const IdOf* idOf);
-    void BuildUi(class UiBatch& batch);
+    bool BuildUi();  // true when the overlay changed
     MeshHandle MeshFor(const class MeshRenderer& r);
     TextureHandle TextureFor(const std::string& assetPath);
 
@@ -71,6 +74,12 @@ class DisplaySystem : public System {
     };
     std::vector<Capture> captures_;
     bool drawEveryFrame_ = true;
+    // What the last frame drawn held, so a frame where nothing changed is not drawn again.
+    std::vector<UiQuad> quads_;
+    UiBatch uiBatch_;
+    std::optional<std::uint64_t> uiKey_, frameKey_;
+    std::chrono::steady_clock::time_point lastDrawn_;
+    bool drew_ = false;
 };
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -249,6 +250,9 @@ struct Renderer::Impl {
     MeshUniforms meshU{};
     QuadUniforms quadU{};
     GLuint quadVao = 0, quadVbo = 0, quadEbo = 0;
+    // The UI overlay has buffers of its own, uploaded only when the batch changed.
+    GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
+    std::uint64_t uiVersion = 0;
     std::vector<QuadVertex> quadVerts;
     std::vector<uint32_t> quadIndices;
 
@@ -257,6 +261,7 @@ struct Renderer::Impl {
     uint32_t nextMesh = 1, nextTexture = 1;
     TextureHandle white, dot;
     RenderStats stats;
+    std::int64_t framesRendered = 0;
 
     bool Init(std::string& error);
     void Release();
@@ -300,28 +305,32 @@ bool Renderer::Impl::Init(std::string& error) {
         return false;
     }
     auto mesh = [&](const char* name) { return glGetUniformLocation(meshProgram, name); };
-    meshU = {mesh("uWorld"),   mesh("uViewProj"),   mesh("uNormalMat"), mesh("uUvST"),
-             mesh("uColor"),   mesh("uLit"),        mesh("uTex"),       mesh("uSwizzle"),
-             mesh("uEye"),     mesh("uToLight"),    mesh("uToFill"),    mesh("uLightColor"),
+    meshU = {mesh("uWorld"),   mesh("uViewProj"),       mesh("uNormalMat"),
+             mesh("uUvST"),    mesh("uColor"),          mesh("uLit"),
+             mesh("uTex"),     mesh("uSwizzle"),        mesh("uEye"),
+             mesh("uToLight"), mesh("uToFill"),         mesh("uLightColor"),
              mesh("uAmbient"), mesh("uFillRimSpecular")};
     quadU = {glGetUniformLocation(quadProgram, "uMatrix"),
              glGetUniformLocation(quadProgram, "uTex"),
              glGetUniformLocation(quadProgram, "uSwizzle")};
-    glGenVertexArrays(1, &quadVao);
-    glGenBuffers(1, &quadVbo);
-    glGenBuffers(1, &quadEbo);
-    glBindVertexArray(quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadEbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                          reinterpret_cast<void*>(offsetof(QuadVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                          reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                          reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+    for (auto [vao, vbo, ebo] :
+         {std::tuple{&quadVao, &quadVbo, &quadEbo}, std::tuple{&uiVao, &uiVbo, &uiEbo}}) {
+        glGenVertexArrays(1, vao);
+        glGenBuffers(1, vbo);
+        glGenBuffers(1, ebo);
+        glBindVertexArray(*vao);
+        glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, *ebo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                              reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                              reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                              reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+    }
     glBindVertexArray(0);
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -348,9 +357,10 @@ void Renderer::Impl::Release() {
     meshes.clear();
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
     textures.clear();
-    if (quadVao) glDeleteVertexArrays(1, &quadVao);
-    if (quadVbo) glDeleteBuffers(1, &quadVbo);
-    if (quadEbo) glDeleteBuffers(1, &quadEbo);
+    for (GLuint vao : {quadVao, uiVao})
+        if (vao) glDeleteVertexArrays(1, &vao);
+    for (GLuint b : {quadVbo, quadEbo, uiVbo, uiEbo})
+        if (b) glDeleteBuffers(1, &b);
     if (meshProgram) glDeleteProgram(meshProgram);
     if (quadProgram) glDeleteProgram(quadProgram);
     if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -898,25 +908,33 @@ void Renderer::Impl::DrawUi(const UiBatch& ui) {
         glm::max(glm::vec2(ui.TargetSize().x > 0 ? ui.TargetSize() : targetSize), glm::vec2(1.0f));
     const glm::mat4 ortho = glm::ortho(0.0f, size.x, size.y, 0.0f, -1.0f, 1.0f);
     // One upload for the whole overlay, then a draw per texture range: re-uploading per
-    // range costs the software driver a buffer allocation each time.
-    quadVerts.clear();
-    quadVerts.reserve(ui.Vertices().size());
-    for (const UiVertex& v : ui.Vertices())
-        quadVerts.push_back({glm::vec3(v.position, 0.0f), v.uv, v.color});
-    quadIndices = ui.Indices();
+    // range costs the software driver a buffer allocation each time. An overlay that has not
+    // changed is not uploaded again.
     UseQuadProgram(ortho);
     SetBlend(BlendMode::Alpha);
-    UploadQuads();
+    glBindVertexArray(uiVao);
+    if (ui.Version() != uiVersion) {
+        std::vector<QuadVertex> verts;
+        verts.reserve(ui.Vertices().size());
+        for (const UiVertex& v : ui.Vertices())
+            verts.push_back({glm::vec3(v.position, 0.0f), v.uv, v.color});
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(QuadVertex)),
+                     verts.data(), GL_DYNAMIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(ui.Indices().size() * sizeof(uint32_t)),
+                     ui.Indices().data(), GL_DYNAMIC_DRAW);
+        uiVersion = ui.Version();
+    }
     for (const UiDrawRange& range : ui.Ranges())
         DrawQuadRange(TexOr(range.texture, white), range.firstIndex, range.indexCount);
-    quadVerts.clear();
-    quadIndices.clear();
     glDepthMask(GL_TRUE);
 }
 
 void Renderer::Render(const FrameDesc& frame) {
     Impl& d = *impl_;
     d.stats = {};
+    ++d.framesRendered;
     d.BindTarget();
     glViewport(0, 0, d.targetSize.x, d.targetSize.y);
     glDisable(GL_SCISSOR_TEST);
@@ -1023,6 +1041,9 @@ bool Renderer::UsesOffscreen() const {
 }
 const RenderStats& Renderer::Stats() const {
     return impl_->stats;
+}
+std::int64_t Renderer::FramesRendered() const {
+    return impl_->framesRendered;
 }
 
 }  // namespace zv

@@ -209,6 +209,8 @@ class Renderer {
     glm::ivec2 TargetSize() const;
     bool UsesOffscreen() const;
     const RenderStats& Stats() const;
+    // Frames drawn since the renderer was made (Render calls).
+    std::int64_t FramesRendered() const;
 
   private:
     Renderer();

@@ -1,6 +1,7 @@
 #include "platform/render/UiBatch.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zv {
 
@@ -35,7 +36,13 @@ std::optional<UiClippedQuad> ClipUiQuad(const UiQuad& q) {
     return out;
 }
 
+void UiBatch::Touch() {
+    static std::atomic<std::uint64_t> versions{0};
+    version_ = ++versions;
+}
+
 void UiBatch::Reset(glm::ivec2 targetSize, UiOrigin origin) {
+    Touch();
     size_ = targetSize;
     origin_ = origin;
     vertices_.clear();
@@ -44,6 +51,7 @@ void UiBatch::Reset(glm::ivec2 targetSize, UiOrigin origin) {
 }
 
 void UiBatch::Add(const UiQuad& input) {
+    Touch();
     UiQuad q = input;
     if (origin_ == UiOrigin::BottomLeft) {
         // Flip to top-left: the rect's lower edge becomes its top edge's mirror. The uv

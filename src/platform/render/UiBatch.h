@@ -28,7 +28,7 @@ struct UiQuad {
     // with the bitmap as alpha, so glyph quads are tinted by their colour.
     TextureHandle texture;
     std::optional<PixelRect> clip;  // pixels outside are not drawn
-    float fillAmount = 1.0f;     // horizontal fill, from the left (or the right)
+    float fillAmount = 1.0f;        // horizontal fill, from the left (or the right)
     bool fillFromRight = false;
 };
 
@@ -68,13 +68,18 @@ class UiBatch {
     // Consecutive quads sharing a texture form one range (one draw call).
     const std::vector<UiDrawRange>& Ranges() const { return ranges_; }
     bool Empty() const { return indices_.empty(); }
+    // Changes with every change to the batch, and no two batches share one: a renderer that
+    // has uploaded this version may draw it again without uploading.
+    std::uint64_t Version() const { return version_; }
 
   private:
+    void Touch();
     glm::ivec2 size_;
     UiOrigin origin_;
     std::vector<UiVertex> vertices_;
     std::vector<uint32_t> indices_;
     std::vector<UiDrawRange> ranges_;
+    std::uint64_t version_ = 0;
 };
 
 // The visible part of a quad after fill and clip, in top-left pixels, with its uv cut to
