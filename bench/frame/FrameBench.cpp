@@ -23,6 +23,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/display/DisplaySystem.h"
+#include "platform/render/Bitmap.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/SceneManager.h"
 
@@ -111,13 +112,14 @@ int main(int argc, char** argv) {
             return Summarise(ms);
         };
         const Figures whole = timeFrames([&] { engine.RunFrame(); });
-        const Figures render = timeFrames([&] { services.Display()->Render(); });
+        // Drawn whatever changed (a frame like the last is not drawn again), read back too.
+        const Figures render = timeFrames([&] { services.Display()->RenderNow(); });
         const zv::RenderStats& st = renderer.Stats();
         std::printf("Numbers, card 10 counted (%zu objects), %dx%d, %d frames\n\n",
                     count ? count->_objActive.size() : 0, width, height, frames);
         std::puts("| Case | Mean ms | Median ms | p95 ms | Max ms |\n|---|---|---|---|---|");
         Print("Whole frame (camera, tracking, update, render, present)", whole);
-        Print("Render alone (draw lists, draw, finish)", render);
+        Print("Render alone (draw lists, draw, read back)", render);
         std::printf("\n%d draw calls, %d triangles per frame\n", st.drawCalls, st.triangles);
         status = counted ? 0 : 1;
     }
