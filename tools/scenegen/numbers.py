@@ -28,8 +28,15 @@ TEMPLATE = {"apple": "Apple", "ball": "Ball", "star": "Star", "duck": "Duck", "c
 # Crowded cards count narrow, tall kinds, so that each stands tall enough across its row.
 COUNTED = ["Car", "Fish", "Duck", "Ball", "Star", "Apple", "Butterfly", "Flower", "Baloon", "Pencil"]
 TEXTURES = ["red", "orange", "yellow", "green", "blue", "purple", "pink", "teal", "lime", "white"]
-# Cards whose objects each get their own colour.
-TEXTURED = (4, 9)
+# Cards whose objects each get their own colour (the printed cards show the same colours, and
+# objects that differ from one another are easier for the tracker to tell apart too).
+COLOURED = {
+    4: ["blue", "purple", "pink", "teal"],
+    6: ["red", "lime", "yellow", "red", "green", "orange"],
+    7: ["purple", "blue", "pink", "orange", "teal", "green", "red"],
+    8: ["pink", "purple", "orange", "red", "yellow", "blue", "teal", "white"],
+    9: ["white", "red", "orange", "yellow", "green", "blue", "purple", "pink", "teal"],
+}
 
 ROW_WIDTH = 2.88   # of the card's 3 units
 ROW_HEIGHT = 1.2   # the band across the middle; the numeral stands above it
@@ -102,7 +109,7 @@ def entry(n):
     return {"Index": str(n), "_parent": "Cards/Card%d/Face/Anchor" % n,
             "objNumber": {"template": "Numeral%d" % n}, "pivote": round(-pitch * (n - 1) / 2, 4) + 0.0,
             "gap": round(pitch, 4), "prfbObject": variant("Count%d" % n, kind, scale),
-            "objTextures": ["textures/%s.png" % TEXTURES[(n + i) % 10] for i in range(n)] if n in TEXTURED else []}
+            "objTextures": ["textures/%s.png" % c for c in COLOURED.get(n, [])]}
 
 
 # In front of the camera, the question's anchor hangs 2.5 in front of it, 0.2 below the middle:
