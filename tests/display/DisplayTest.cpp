@@ -465,7 +465,10 @@ TEST(PuzzleOnScreen, BoardOnTheCardASnappedPieceAndTheBoardInFront) {
                 }
             return n;
         };
-        ASSERT_EQ(zv::Automation::RunText("wait 1\nvcam show P\nwait 1.5\n"), 0);
+        // Low in the view: the board and the mascot above it stand out over the card's top
+        // edge, drawn at their true size on it.
+        ASSERT_EQ(zv::Automation::RunText("wait 1\nvcam show P\nvcam move P 0 0.3 0\nwait 1.5\n"),
+                  0);
         auto onCard = shot("card.png");
         ASSERT_TRUE(onCard);
         EXPECT_GT(cream(*onCard), 20000);
