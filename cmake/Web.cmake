@@ -18,6 +18,8 @@ set(GTest_DIR "${ZIVREL_WEB_DEPS}/lib/cmake/GTest")
 # wasm SIMD128, wasm exceptions and setjmp on them, as the libraries were built; no threads (a page without
 # cross-origin isolation has no shared memory).
 add_compile_options(-msimd128 -fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
+# This libc++ has only the Coroutines TS, which clang 14 warns it will drop in LLVM 15.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions -sSUPPORT_LONGJMP=wasm)
 
 # Header-only libraries: their own folders only, never the machine's /usr/include, whose C

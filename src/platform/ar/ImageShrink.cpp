@@ -58,7 +58,7 @@ struct Block {
     alignas(16) std::int16_t leftWeight[8], rightWeight[8];
 };
 
-std::vector<Block> Blocks(const std::vector<Tap>& taps, int srcWidth) {
+[[maybe_unused]] std::vector<Block> Blocks(const std::vector<Tap>& taps, int srcWidth) {
     std::vector<Block> blocks;
     for (int x = 0; x + kBlock <= int(taps.size()); x += kBlock) {
         const int base = taps[std::size_t(x)].at;

@@ -33,7 +33,7 @@ struct LogState {
 // The log file's descriptor, for the crash handler, which may not take the mutex.
 std::atomic<int> g_logFd{-1};
 
-void WriteAll(int fd, const char* text) {
+[[maybe_unused]] void WriteAll(int fd, const char* text) {
     if (fd < 0) return;
     std::size_t left = std::strlen(text);
     while (left > 0) {
