@@ -96,6 +96,7 @@ CardFigures RunCardFrames(ImageTracker& detector, BaselineDetector* baseline, Ta
             std::snprintf(name, sizeof name, "/%s_%04d.png", tag, i);
             cv::imwrite(o.dumpDir + name, f.image);
         }
+        if (o.verbose) std::fprintf(stderr, "FRAME %s %d\n", tag, i);
         const auto t0 = Clock::now();
         const std::vector<TrackedCard> got = detector.Process(f.image, i / 30.0);
         const auto t1 = Clock::now();
@@ -298,6 +299,13 @@ int main(int argc, char** argv) {
         {"--flow-back", [&](const char* v) { tuned.flowBackCheck = std::atoi(v) != 0; }},
         {"--flow-pixels", [&](const char* v) { tuned.flowPixels = std::atof(v); }},
         {"--track-points", [&](const char* v) { tuned.trackPoints = std::atoi(v); }},
+        {"--seed-matches", [&](const char* v) { tuned.seedMatches = std::atoi(v); }},
+        {"--seed-pixels", [&](const char* v) { tuned.seedPixels = std::atof(v); }},
+        {"--seed-radius", [&](const char* v) { tuned.seedRadius = float(std::atof(v)); }},
+        {"--max-seeds", [&](const char* v) { tuned.maxSeeds = std::atoi(v); }},
+        {"--region-features", [&](const char* v) { tuned.regionFeatures = std::atoi(v); }},
+        {"--region-fast", [&](const char* v) { tuned.regionFastThreshold = std::atoi(v); }},
+        {"--region-enlarge-below", [&](const char* v) { tuned.regionEnlargeBelow = std::atof(v); }},
         {"--beta", [&](const char* v) { tuned.smoothBeta = std::atof(v); }},
         {"--min-cutoff", [&](const char* v) { tuned.smoothMinCutoffHz = std::atof(v); }},
         {"--fast", [&](const char* v) { tuned.fastThreshold = std::atoi(v); }},

@@ -250,6 +250,7 @@ struct FlowScratch {
 
 struct ImageTracker::Impl {
     std::unique_ptr<FrameFeatures> features;
+    std::unique_ptr<FrameFeatures> regionFeatures;  // inside one card, see RefineInRegion
     std::unique_ptr<CardMatcher> matcher;
     std::vector<Outline> outlines;
     OutlineScratch outlineScratch;
@@ -264,6 +265,8 @@ struct ImageTracker::Impl {
     HomographyFitBuffers fit;
     std::vector<cv::Point2f> src, dst;
     std::vector<std::uint8_t> mask;
+    std::vector<cv::KeyPoint> regionKps;
+    cv::Mat regionDesc;
     CameraIntrinsics camera;
     bool cameraSet = false;
     std::vector<CardState> states;
@@ -320,6 +323,8 @@ void ImageTracker::SetSettings(const TrackerSettings& s) {
     settings_ = s;
     impl_->features = std::make_unique<FrameFeatures>(
         FrameFeatureSettings{s.frameFeatures, s.frameLevels, s.frameScaleFactor, s.fastThreshold});
+    impl_->regionFeatures = std::make_unique<FrameFeatures>(FrameFeatureSettings{
+        s.regionFeatures, s.frameLevels, s.frameScaleFactor, s.regionFastThreshold});
     for (auto& st : impl_->states)
         for (auto& f : st.filters) f = OneEuroFilter(s.smoothMinCutoffHz, s.smoothBeta);
 }
@@ -693,6 +698,55 @@ bool ImageTracker::DetectionDue() const {
            (s.detectInterval > 0 && impl_->frame % s.detectInterval == 0);
 }
 
+namespace {
+
+// One line per candidate and verdict (TrackerSettings::logCandidates).
+void LogCandidate(const std::string& card, const char* why, int matches, int inliers, double own,
+                  double rival) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "Tracker: %s %s matches=%d inliers=%d identity=%.2f/%.2f",
+                  card.c_str(), why, matches, inliers, own, rival);
+    Log::Info(buf);
+}
+
+// The pairs whose turn (frame angle minus card angle) lies within 60 degrees of the most
+// common one.
+template <typename Pair>
+void KeepDominantTurn(const std::vector<Pair>& pairs, std::vector<Pair>& kept) {
+    int hist[18] = {};
+    for (auto& p : pairs) ++hist[static_cast<int>(p.angle / 20.0f) % 18];
+    int bestBin = 0, bestCount = -1;
+    for (int b = 0; b < 18; ++b) {
+        const int c3 = hist[(b + 17) % 18] + hist[b] + hist[(b + 1) % 18];
+        if (c3 > bestCount) bestCount = c3, bestBin = b;
+    }
+    kept.clear();
+    for (auto& p : pairs) {
+        const int b = static_cast<int>(p.angle / 20.0f) % 18;
+        const int dist = std::min((b - bestBin + 18) % 18, (bestBin - b + 18) % 18);
+        if (dist <= 1) kept.push_back(p);
+    }
+}
+
+// The affine map through three pairs (card -> frame), as a homography; false when they are
+// nearly on a line or the map mirrors the card.
+bool AffineFromThree(const cv::Point2f* src, const cv::Point2f* dst, cv::Matx33d& h) {
+    const cv::Point2f a = src[1] - src[0], b = src[2] - src[0];
+    const double det = double(a.x) * b.y - double(a.y) * b.x;
+    if (std::abs(det) < 1e-3 * (a.dot(a) + b.dot(b))) return false;
+    const cv::Point2f u = dst[1] - dst[0], v = dst[2] - dst[0];
+    // [u v] = M [a b]  ->  M = [u v] [a b]^-1
+    const double i00 = b.y / det, i01 = -b.x / det, i10 = -a.y / det, i11 = a.x / det;
+    const double m00 = u.x * i00 + v.x * i10, m01 = u.x * i01 + v.x * i11;
+    const double m10 = u.y * i00 + v.y * i10, m11 = u.y * i01 + v.y * i11;
+    if (m00 * m11 - m01 * m10 <= 0) return false;
+    h = cv::Matx33d(m00, m01, dst[0].x - (m00 * src[0].x + m01 * src[0].y), m10, m11,
+                    dst[0].y - (m10 * src[0].x + m11 * src[0].y), 0, 0, 1);
+    return true;
+}
+
+}  // namespace
+
 // Detection: features, then two matching rounds, each followed by the verification of its
 // best candidates. The stronger share of the features goes first; the rest are matched only
 // where no card was found in the first round, since inside a found card they would only find
@@ -735,6 +789,19 @@ void ImageTracker::DetectCards(FrameWork& f) {
             d.triedWith[i] = d.perCard[i].size();
             VerifyCandidate(f, d, i, matches);
         }
+    }
+    if (s.maxSeeds > 0) {
+        std::vector<std::pair<int, int>> seeds;
+        for (std::size_t i = 0; i < d.perCard.size(); ++i) {
+            if (f.seenNow[i] || d.perCard[i].size() < static_cast<std::size_t>(s.seedMatches))
+                continue;
+            KeepDominantTurn(d.perCard[i], d.kept[i]);
+            if (d.kept[i].size() >= static_cast<std::size_t>(s.seedMatches))
+                seeds.emplace_back(static_cast<int>(d.kept[i].size()), static_cast<int>(i));
+        }
+        std::sort(seeds.rbegin(), seeds.rend());
+        if (seeds.size() > static_cast<std::size_t>(s.maxSeeds)) seeds.resize(s.maxSeeds);
+        for (const auto& [matches, card] : seeds) VerifySeed(f, d, static_cast<std::size_t>(card));
     }
     if (s.outlines) FindCardsByOutline(f, d);
 }
@@ -811,19 +878,7 @@ std::vector<std::pair<int, int>> ImageTracker::Candidates(const FrameWork& f, De
         if (f.seenNow[i] || pairs.size() < static_cast<std::size_t>(s.minMatches) ||
             pairs.size() == d.triedWith[i])
             continue;
-        int hist[18] = {};
-        for (auto& p : pairs) ++hist[static_cast<int>(p.angle / 20.0f) % 18];
-        int bestBin = 0, bestCount = -1;
-        for (int b = 0; b < 18; ++b) {
-            const int c3 = hist[(b + 17) % 18] + hist[b] + hist[(b + 1) % 18];
-            if (c3 > bestCount) bestCount = c3, bestBin = b;
-        }
-        d.kept[i].clear();
-        for (auto& p : pairs) {
-            const int b = static_cast<int>(p.angle / 20.0f) % 18;
-            const int dist = std::min((b - bestBin + 18) % 18, (bestBin - b + 18) % 18);
-            if (dist <= 1) d.kept[i].push_back(p);
-        }
+        KeepDominantTurn(pairs, d.kept[i]);
         if (d.kept[i].size() >= static_cast<std::size_t>(s.minMatches))
             candidates.emplace_back(static_cast<int>(d.kept[i].size()), static_cast<int>(i));
     }
@@ -841,13 +896,8 @@ void ImageTracker::VerifyCandidate(FrameWork& f, Detection& d, std::size_t i, in
     const auto& cards = database_.Cards();
     const auto& pairs = d.kept[i];
     int inlierCount = 0;
-    double own = 0, rival = 0;
     auto log = [&](const char* why) {
-        if (!s.logCandidates) return;
-        char buf[200];
-        std::snprintf(buf, sizeof buf, "Tracker: %s %s matches=%d inliers=%d identity=%.2f/%.2f",
-                      cards[i].name.c_str(), why, matchCount, inlierCount, own, rival);
-        Log::Info(buf);
+        if (s.logCandidates) LogCandidate(cards[i].name, why, matchCount, inlierCount, 0, 0);
     };
     im.src.clear();
     im.dst.clear();
@@ -882,9 +932,124 @@ void ImageTracker::VerifyCandidate(FrameWork& f, Detection& d, std::size_t i, in
         if (n2 >= s.minVerifiedInliers && n2 < s.secondRefineBelow)
             GuidedRefine(im.guidedPoints[i], kps, grid, h2, n2, 4.0f, im.guided, false);
     }
-    h = h2;
+    CheckCard(f, d, i, h2, n2, matchCount);
+}
+
+// Too few matches for a homography, but three or more that one affine map explains: that map
+// guides a wide search for the card's features, and the homography they give a narrow one.
+// Small and steep cards often leave only a handful of matches that pass the ratio test.
+void ImageTracker::VerifySeed(FrameWork& f, Detection& d, std::size_t i) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& cards = database_.Cards();
+    const auto& pairs = d.kept[i];
+    const std::size_t n = std::min<std::size_t>(pairs.size(), 12);
+    cv::Matx33d best;
+    int bestCount = 0;
+    const double near2 = s.seedPixels * s.seedPixels;
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b)
+            for (std::size_t c = b + 1; c < n; ++c) {
+                const cv::Point2f src[3] = {pairs[a].card, pairs[b].card, pairs[c].card};
+                const cv::Point2f dst[3] = {pairs[a].frame, pairs[b].frame, pairs[c].frame};
+                cv::Matx33d h;
+                if (!AffineFromThree(src, dst, h)) continue;
+                int count = 0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const cv::Vec3d p = h * cv::Vec3d(pairs[k].card.x, pairs[k].card.y, 1);
+                    const double dx = p[0] - pairs[k].frame.x, dy = p[1] - pairs[k].frame.y;
+                    count += dx * dx + dy * dy < near2;
+                }
+                if (count <= bestCount) continue;
+                if (!PlausibleQuad(Project(h, CardCorners(cards[i].imageSize)), f.gray.size(),
+                                   s.minAreaFraction))
+                    continue;
+                best = h, bestCount = count;
+            }
+    auto log = [&](const char* why, int count) {
+        if (!s.logCandidates) return;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "Tracker: seed %s %s matches=%zu found=%d",
+                      cards[i].name.c_str(), why, pairs.size(), count);
+        Log::Info(buf);
+    };
+    if (bestCount < s.seedMatches) return log("no affine map", bestCount);
+    int found = bestCount;
+    GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, best, found, s.seedRadius, im.guided, true);
+    if (found < s.minInliers && s.regionFeatures > 0) {
+        found = bestCount;
+        RefineInRegion(f, i, best, found, s.seedRadius);
+    }
+    if (found < s.minInliers) return log("nothing near", found);
+    GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, best, found, 8.0f, im.guided, false);
+    if (found >= s.minVerifiedInliers && found < s.secondRefineBelow)
+        GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, best, found, 4.0f, im.guided, false);
+    CheckCard(f, d, i, best, found, static_cast<int>(pairs.size()));
+}
+
+// A card whose place is roughly known but whose frame features are too few (a busy desk takes
+// most of them): features of its own region, enlarged where the card is small, guide the
+// homography instead.
+void ImageTracker::RefineInRegion(const FrameWork& f, std::size_t i, cv::Matx33d& h, int& inliers,
+                                  float radius) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const cv::Size cardSize = database_.Cards()[i].imageSize;
+    const Quad q = Project(h, CardCorners(cardSize));
+    double shortest = 1e18;
+    for (int k = 0; k < 4; ++k)
+        shortest = std::min(shortest, double(cv::norm(q[k] - q[(k + 1) % 4])));
+    std::vector<cv::Point> poly;
+    for (auto& p : q) poly.emplace_back(cvRound(p.x), cvRound(p.y));
+    // Wide enough that the patch border of every level leaves the card inside.
+    const int margin = 20;
+    const cv::Rect frameRect(0, 0, f.gray.cols, f.gray.rows);
+    const cv::Rect box =
+        (cv::boundingRect(poly) + cv::Size(2 * margin, 2 * margin) - cv::Point(margin, margin)) &
+        frameRect;
+    if (box.width < 16 || box.height < 16) return;
+    const double up = shortest * 640.0 / f.gray.cols < s.regionEnlargeBelow ? 2.0 : 1.0;
+    cv::Mat work;
+    if (up > 1)
+        cv::resize(f.gray(box), work, {}, up, up, cv::INTER_LINEAR);
+    else
+        work = f.gray(box);
+    cv::Mat mask = cv::Mat::zeros(work.size(), CV_8U);
+    std::vector<cv::Point> local;
+    for (auto& p : q) local.emplace_back(cvRound((p.x - box.x) * up), cvRound((p.y - box.y) * up));
+    cv::fillConvexPoly(mask, local, 255);
+    cv::dilate(mask, mask, cv::Mat(), {-1, -1}, 2);
+    auto& kps = im.regionKps;
+    im.regionFeatures->DetectAndCompute(work, mask, kps, im.regionDesc);
+    if (kps.size() < static_cast<std::size_t>(s.minInliers)) return;
+    const float back = static_cast<float>(1.0 / up);
+    for (auto& k : kps) {
+        k.pt = k.pt * back + cv::Point2f(float(box.x), float(box.y));
+        k.size *= back;
+    }
+    const KeypointGrid grid(kps, im.regionDesc, f.gray.size());
+    GuidedRefine(im.guidedPoints[i], kps, grid, h, inliers, radius, im.guided, false);
+    if (inliers >= s.minInliers)
+        GuidedRefine(im.guidedPoints[i], kps, grid, h, inliers, 4.0f, im.guided, false);
+}
+
+// Step 5: the checks of shape, appearance and identity; a card that passes is found and
+// followed from now on.
+void ImageTracker::CheckCard(FrameWork& f, Detection& d, std::size_t i, cv::Matx33d h, int n2,
+                             int matchCount) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& cards = database_.Cards();
+    int inlierCount = n2;
+    double own = 0, rival = 0;
+    auto log = [&](const char* why) {
+        if (s.logCandidates) LogCandidate(cards[i].name, why, matchCount, inlierCount, own, rival);
+    };
+    if (n2 < s.minVerifiedInliers && n2 >= s.minInliers && s.regionFeatures > 0) {
+        RefineInRegion(f, i, h, n2, 8.0f);
+        inlierCount = n2;
+    }
     Quad q = Project(h, CardCorners(cards[i].imageSize));
-    inlierCount = n2;
     if (n2 < s.minVerifiedInliers) {
         log("too few inliers near the predicted places");
         return;

@@ -27,7 +27,7 @@ struct TrackerSettings {
     bool detectOnly = false;           // every frame from scratch: no tracking, hold or smoothing
     double extendedHoldSeconds = 1.0;  // EXTENDED_TRACKED lasts this long after a card is lost
     int detectInterval = 5;            // while cards are tracked, look for new ones every N frames
-    int frameFeatures = 700;           // ORB features per frame
+    int frameFeatures = 1400;          // ORB features per frame
     int frameLevels = 3;
     float frameScaleFactor = 1.3f;
     int fastThreshold = 12;
@@ -70,7 +70,18 @@ struct TrackerSettings {
     double outlineIdentity = 0.45;        // texture correlation with the card...
     double outlineIdentityMargin = 0.12;  // ...over any other card at any turn
     double outlineAppearance = 0.5;       // picture correlation with the card
-    bool logCandidates = false;           // one log line per verified or rejected candidate
+    // Seeds: cards with too few matches for a homography, found from an affine map through
+    // at least seedMatches of them (seedPixels apart at most) and a search seedRadius wide.
+    int seedMatches = 3;
+    double seedPixels = 6.0;
+    float seedRadius = 16.0f;
+    int maxSeeds = 4;  // per detection, most matches first
+    // A card placed roughly but short of inliers: features of its own region (this many, at
+    // this FAST threshold), the region enlarged twice below regionEnlargeBelow px (640-wide).
+    int regionFeatures = 400;
+    int regionFastThreshold = 8;
+    double regionEnlargeBelow = 140;
+    bool logCandidates = false;  // one log line per verified or rejected candidate
 };
 
 struct TrackedCard {
@@ -140,6 +151,11 @@ class ImageTracker {
     void MatchFeatures(const FrameWork& f, Detection& d, const std::vector<int>& rows);
     std::vector<std::pair<int, int>> Candidates(const FrameWork& f, Detection& d) const;
     void VerifyCandidate(FrameWork& f, Detection& d, std::size_t card, int matchCount);
+    void VerifySeed(FrameWork& f, Detection& d, std::size_t card);
+    void RefineInRegion(const FrameWork& f, std::size_t card, cv::Matx33d& h, int& inliers,
+                        float radius);
+    void CheckCard(FrameWork& f, Detection& d, std::size_t card, cv::Matx33d h, int inliers,
+                   int matchCount);
     void FindCardsByOutline(FrameWork& f, Detection& d);
     void AcceptCard(FrameWork& f, Detection& d, std::size_t card, const cv::Matx33d& h,
                     const std::array<cv::Point2f, 4>& quad, int inliers);
