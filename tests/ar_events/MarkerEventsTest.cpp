@@ -115,6 +115,25 @@ TEST_F(MarkerEventsTest, StatusChangesBecomeFoundAndLostByFilter) {
     }
 }
 
+// The tracker tells only changes: a card it already sees when the scene opens, or sees in the
+// scene's very first frame, before the markers' handlers listen, is found all the same.
+TEST_F(MarkerEventsTest, ACardInViewBeforeTheHandlersListenIsFound) {
+    for (bool beforeLoad : {true, false}) {
+        SCOPED_TRACE(beforeLoad ? "seen before the scene opens" : "seen in its first frame");
+        scripted->SetStatus("target1_03", 3, TrackingStatus::NO_POSE);
+        engine().RunFrame();
+        if (beforeLoad) {
+            scripted->SetStatus("target1_03", 3, TrackingStatus::TRACKED);
+            engine().RunFrame();
+        }
+        ASSERT_TRUE(engine().Scenes().Load("Numbers"));
+        if (!beforeLoad) scripted->SetStatus("target1_03", 3, TrackingStatus::TRACKED);
+        engine().RunFrames(3);
+        probe = engine().FindPath("Ctl")->GetComponent<Probe>();
+        EXPECT_EQ(probe->events, std::vector<std::string>{"found 3"});
+    }
+}
+
 TEST_F(MarkerEventsTest, EachMarkerReportsItsOwnNumberAndLogsItsStatus) {
     LoadNumbers();
     ASSERT_EQ(zv::Automation::RunText("card 5 found\ncard 3 EXTENDED_TRACKED\ncard 5 lost\n"), 0);

@@ -24,6 +24,7 @@ void ImageTarget::Report(TrackingStatus previous, TrackingStatus current,
                          TrackingStatusDetail detail) {
     status_ = current;
     detail_ = detail;
+    unheard_ = callbacks_.empty();
     const auto copy = callbacks_;
     for (auto& [id, cb] : copy) cb(previous, current);
 }
@@ -47,7 +48,8 @@ void ArCamera::OnDestroy() {
     if (auto* rt = ArRuntime::Instance()) rt->Unbind(node().GetComponent<Camera>());
 }
 
-ZV_REGISTER(ImageTarget, ZV_FIELD(targetName) ZV_FIELD(number) ZV_FIELD(cardWidth) ZV_FIELD(followers))
+ZV_REGISTER(ImageTarget,
+            ZV_FIELD(targetName) ZV_FIELD(number) ZV_FIELD(cardWidth) ZV_FIELD(followers))
 ZV_REGISTER(ArCamera, ZV_FIELD(startCamera))
 ZV_REGISTER(VideoBackground, ZV_FIELD(distance))
 

@@ -30,6 +30,9 @@ class ImageTarget : public Component {
     using StatusCallback = std::function<void(TrackingStatus previous, TrackingStatus current)>;
     int RegisterStatusChanged(StatusCallback callback);
     void UnregisterStatusChanged(int id);
+    bool Listening() const { return !callbacks_.empty(); }
+    // The latest status reached the marker before anyone listened to it.
+    bool Unheard() const { return unheard_; }
 
     // The runtime reports a change (main thread).
     void Report(TrackingStatus previous, TrackingStatus current, TrackingStatusDetail detail);
@@ -40,6 +43,7 @@ class ImageTarget : public Component {
   private:
     TrackingStatus status_ = TrackingStatus::NO_POSE;
     TrackingStatusDetail detail_ = TrackingStatusDetail::NONE;
+    bool unheard_ = false;
     std::map<int, StatusCallback> callbacks_;
     int nextId_ = 1;
 };

@@ -184,6 +184,7 @@ void ArRuntime::StopCamera() {
 }
 void ArRuntime::DeinitCamera() {
     backend_->Deinit();
+    known_.clear();  // the tracker starts afresh
 }
 bool ArRuntime::SetFocusMode(FocusMode mode) {
     return backend_->RequestFocusMode(mode);
@@ -199,8 +200,14 @@ void ArRuntime::RemoveStartedListener(int id) {
 }
 
 void ArRuntime::Register(ImageTarget* target) {
-    if (std::find(targets_.begin(), targets_.end(), target) == targets_.end())
-        targets_.push_back(target);
+    if (std::find(targets_.begin(), targets_.end(), target) != targets_.end()) return;
+    targets_.push_back(target);
+    // Its card may be in view already; the marker takes that status, to be told to its
+    // listeners once they are there.
+    auto it = known_.find(target->Name());
+    if (it != known_.end() && target->Status() == TrackingStatus::NO_POSE &&
+        it->second.current != TrackingStatus::NO_POSE)
+        target->Report(TrackingStatus::NO_POSE, it->second.current, it->second.detail);
 }
 
 void ArRuntime::Unregister(ImageTarget* target) {
@@ -251,9 +258,18 @@ void ArRuntime::BeginFrame() {
                     }
             }
     }
-    for (auto& c : changes_)
+    for (auto& c : changes_) {
+        known_[c.name] = c;
         for (ImageTarget* t : std::vector<ImageTarget*>(targets_))
             if (t->IsAlive() && t->Name() == c.name) t->Report(c.previous, c.current, c.detail);
+    }
+    // The tracker tells only changes. A marker whose card's last one came before anyone listened
+    // (a card already in view when a scene opens, or shown in its very first frame, before the
+    // scene's handlers listen) is told once they do.
+    for (ImageTarget* t : std::vector<ImageTarget*>(targets_))
+        if (t->IsAlive() && t->Listening() && t->Unheard() &&
+            t->Status() != TrackingStatus::NO_POSE)
+            t->Report(TrackingStatus::NO_POSE, t->Status(), t->Detail());
 }
 
 }  // namespace zv

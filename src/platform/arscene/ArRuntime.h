@@ -62,6 +62,8 @@ class ArRuntime : public System {
     std::vector<ImageTarget*> targets_;
     std::vector<ArMarkerReport> changes_;
     std::vector<ArMarkerPose> poses_;
+    // The latest status the tracker gave each card, for markers that start listening later.
+    std::map<std::string, ArMarkerReport> known_;
 };
 
 }  // namespace zv
