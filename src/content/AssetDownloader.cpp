@@ -172,9 +172,12 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
         co_await zv::Until(finished);
         const zv::DownloadStatus st = request->Status();
         if (!st.Succeeded()) {
+            // The attempt goes on trying without end; in the menu its error shows once, or it
+            // would cover the settings panel for as long as the server fails.
+            const bool firstFailure = !failed_;
             failed_ = true;
             if (InHome()) {
-                if (auto* home = InstallerHome::current) {
+                if (auto* home = InstallerHome::current; home && firstFailure) {
                     home->HideAssetDownloadBar();
                     home->SetDownloadErrorCause(st.error == zv::DownloadError::File);
                     home->StartErrorOnOff();

@@ -317,8 +317,13 @@ TEST_F(HomeTest, AFailingSwitchLeavesTheLanguageChoiceOpen) {
                      "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
                      "wait-until active Canvas/Panel_Settings/panelError 10\n"),
               0);
-    EXPECT_TRUE(zivrel::AssetDownloader::Instance->Installing());  // still trying
-    ASSERT_EQ(Script("wait 5\nselect Canvas/Panel_Settings/LanguageDropdown 2\n"
+    // It goes on trying, and its error shows once: it would cover the panel for as long as
+    // the server fails.
+    ASSERT_EQ(Script("wait 6\n"), 0);
+    EXPECT_TRUE(zivrel::AssetDownloader::Instance->Installing());
+    EXPECT_GT(server_->Hits("/sp_audio.0"), 2);
+    EXPECT_FALSE(Active("Canvas/Panel_Settings/panelError"));
+    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 2\n"
                      "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
               0);
     ExpectSwitchedTo("FR", "Bonjour !");
