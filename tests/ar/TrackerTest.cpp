@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -19,6 +20,19 @@ double CornerError(const std::array<cv::Point2f, 4>& truth, const TrackedCard& g
     for (int k = 0; k < 4; ++k)
         e += std::hypot(truth[k].x - got.corners[k].x, truth[k].y - got.corners[k].y);
     return e / 4;
+}
+
+// The distance at which the card's quadrilateral has the given shortest edge in pixels.
+double DistanceForShortestEdge(const VirtualCamera& cam, const std::string& name, CardPlacement p,
+                               double shortest) {
+    p.distance = 4;
+    for (int k = 0; k < 4; ++k) {
+        const auto q = cam.ProjectCorners(name, p);
+        double edge = 1e9;
+        for (int j = 0; j < 4; ++j) edge = std::min(edge, double(cv::norm(q[(j + 1) % 4] - q[j])));
+        p.distance *= edge / shortest;
+    }
+    return p.distance;
 }
 
 TEST(TrackingStatus, NamesAndValues) {
@@ -243,14 +257,7 @@ TEST(ImageTracker, SmallCardsAreFound) {
         p.tiltAxisDegrees = c.axis;
         p.rollDegrees = c.roll;
         p.x = 0.3, p.y = -0.2;
-        p.distance = 4;
-        for (int k = 0; k < 4; ++k) {  // to the shortest edge asked for
-            const auto q = cam.ProjectCorners(c.name, p);
-            double edge = 1e9;
-            for (int j = 0; j < 4; ++j)
-                edge = std::min(edge, double(cv::norm(q[(j + 1) % 4] - q[j])));
-            p.distance *= edge / c.edge;
-        }
+        p.distance = DistanceForShortestEdge(cam, c.name, p, c.edge);
         cam.PlaceCard(c.name, p);
         const auto& got = tracker.Process(cam.Render(), 0);
         ASSERT_EQ(got.size(), 1u) << c.name << " of " << c.edge << " px";
@@ -258,6 +265,60 @@ TEST(ImageTracker, SmallCardsAreFound) {
         // Out of focus, the corners are less sure.
         EXPECT_LT(CornerError(cam.Truth()[0].corners, got[0]), c.blur > 1 ? 7.0 : 2.0) << c.name;
     }
+}
+
+// A printed page under the cards: its letters take most of the frame's features, so small,
+// slanted cards keep only a handful of matches. Those seed a search over the card's own
+// region, which finds them.
+TEST(ImageTracker, SmallCardsOnAPageOfTextAreFound) {
+    cv::Mat page(480, 640, CV_8UC3, cv::Scalar(225, 232, 236));
+    const char* words[] = {"zebra", "counting", "42", "apples", "the", "quick", "fox", "1234"};
+    cv::RNG rng(5);
+    for (int y = 18; y < 480; y += 22)
+        for (int x = rng.uniform(-30, 0); x < 640;) {
+            const std::string w = words[rng.uniform(0, 8)];
+            cv::putText(page, w, {x, y}, cv::FONT_HERSHEY_SIMPLEX, 0.55, cv::Scalar(40, 40, 40), 1,
+                        cv::LINE_AA);
+            x += static_cast<int>(w.size()) * 12 + 10;
+        }
+    struct Case {
+        const char* name;
+        double x, y, edge, tilt, axis, roll;
+    };
+    const Case cases[] = {
+        {"target2_04", -0.5, -0.4, 90, 45, 20, 15},
+        {"target1_08", 0.45, -0.35, 100, 45, 10, -20},
+        {"target1_03", -0.45, 0.4, 100, 35, 60, 160},
+        {"target2_06", 0.5, 0.4, 95, 40, 150, 80},
+    };
+    VirtualCamera cam(test::DeckDir());
+    cam.Open();
+    cam.SetBackground(page);
+    VirtualCameraEffects fx;
+    fx.noiseSigma = 3;
+    fx.blurSigma = 1.0;
+    fx.jpegQuality = 60;
+    cam.SetEffects(fx);
+    for (const auto& c : cases) {
+        cam.ShowCard(c.name);
+        CardPlacement p;
+        p.x = c.x, p.y = c.y, p.tiltDegrees = c.tilt, p.tiltAxisDegrees = c.axis,
+        p.rollDegrees = c.roll;
+        p.distance = DistanceForShortestEdge(cam, c.name, p, c.edge);
+        cam.PlaceCard(c.name, p);
+    }
+    const cv::Mat frame = cam.Render();
+    TrackerSettings s;
+    s.detectOnly = true;
+    ImageTracker tracker(test::Deck(), s);
+    const auto& got = tracker.Process(frame, 0);
+    for (const auto& truth : cam.Truth()) {
+        const auto it = std::find_if(got.begin(), got.end(),
+                                     [&](const TrackedCard& g) { return g.name == truth.name; });
+        ASSERT_NE(it, got.end()) << truth.name;
+        EXPECT_LT(CornerError(truth.corners, *it), 3.0) << truth.name;
+    }
+    EXPECT_EQ(got.size(), 4u);
 }
 
 TEST(ImageTracker, TwoCardsAtOnce) {
