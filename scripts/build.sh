@@ -2,6 +2,7 @@
 # Configures and builds Zivrel. Used by run.sh, test.sh and CI.
 #   BUILD_DIR    build folder (default: build)
 #   ZIVREL_SANITIZE=1  AddressSanitizer + UndefinedBehaviorSanitizer build
+#   ZIVREL_SANITIZE=thread  ThreadSanitizer build (docs/reliability.md says how it is run)
 #   CI=true      warnings are errors
 #   ZIVREL_BENCH=OFF   leave the benchmarks out
 set -euo pipefail
@@ -12,7 +13,10 @@ JOBS="${JOBS:-$(nproc)}"
 bash scripts/install-deps.sh
 
 args=(-G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}")
-if [ "${ZIVREL_SANITIZE:-0}" = "1" ]; then args+=(-DZIVREL_SANITIZE=ON); fi
+case "${ZIVREL_SANITIZE:-0}" in
+  1) args+=(-DZIVREL_SANITIZE=ON) ;;
+  thread) args+=(-DZIVREL_SANITIZE=thread) ;;
+esac
 if [ "${CI:-}" = "true" ]; then args+=(-DZIVREL_WERROR=ON); fi
 if [ -n "${ZIVREL_BENCH:-}" ]; then args+=(-DZIVREL_BENCH="$ZIVREL_BENCH"); fi
 if [ -n "${ZIVREL_GENERATED_ASSETS:-}" ]; then args+=(-DZIVREL_GENERATED_ASSETS="$ZIVREL_GENERATED_ASSETS"); fi
@@ -20,4 +24,6 @@ if command -v ccache > /dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccac
 
 cmake -S . -B "$BUILD_DIR" "${args[@]}" > "$BUILD_DIR.configure.log" 2>&1 || {
   cat "$BUILD_DIR.configure.log"; exit 1; }
+# The content tools run during the build, under ThreadSanitizer too.
+if [ "${ZIVREL_SANITIZE:-0}" = "thread" ]; then source scripts/tsan-env.sh; fi
 cmake --build "$BUILD_DIR" -j "$JOBS"
