@@ -26,6 +26,7 @@
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/net/Reachability.h"
+#include "platform/render/Window.h"
 #include "platform/scene/SceneManager.h"
 #include "shell/GUIManager.h"
 
@@ -87,6 +88,7 @@ void WebFrame(void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::Window::PrepareProcess();  // before any thread, as it sets the environment
     std::string error;
     auto opts = zivrel::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!opts) {

@@ -79,6 +79,11 @@ RunResult RunApp(const Home& home, const RunSpec& spec, const std::string& name)
     env.push_back("XDG_DATA_HOME=" + (home.root / "data").string());
     env.push_back("XDG_PICTURES_DIR=" + (home.root / "Pictures").string());
     env.push_back("HOME=" + home.root.string());
+    for (const std::string& extra : spec.extraEnv) {
+        const std::string key = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+        env.push_back(extra);
+    }
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -24,6 +24,7 @@ struct Home {
 struct RunSpec {
     std::string script;  // text of the --script file
     std::vector<std::string> extraArgs;
+    std::vector<std::string> extraEnv;  // NAME=value, in place of what the child would get
     // Largest file the child may write (RLIMIT_FSIZE, SIGXFSZ ignored): a full disk.
     std::optional<long> fileSizeLimit;
     // Kill with SIGKILL this long after the start (or the mark); none: let it finish.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <SDL2/SDL.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -461,13 +462,17 @@ TEST_P(RendererTest, FollowsTheWindowSizeAndPresents) {
     EXPECT_EQ(win_->VideoDriver(), "offscreen");
 }
 
-TEST(WindowEvents, SdlEventsArriveAsPlainEvents) {
+std::unique_ptr<Window> SmallHeadlessWindow(std::string& error) {
     WindowOptions opts;
     opts.width = kW;
     opts.height = kH;
     opts.headless = true;
+    return Window::Create(opts, &error);
+}
+
+TEST(WindowEvents, SdlEventsArriveAsPlainEvents) {
     std::string error;
-    auto window = Window::Create(opts, &error);
+    auto window = SmallHeadlessWindow(error);
     ASSERT_NE(window, nullptr) << "Headless SDL video is not available: " << error;
     std::vector<WindowEvent> events;
     window->PollEvents(events);
@@ -524,6 +529,34 @@ std::string TargetName(const ::testing::TestParamInfo<Target>& p) {
 INSTANTIATE_TEST_SUITE_P(Targets, RendererTest,
                          ::testing::Values(Target::Window, Target::Offscreen, Target::OpenGlEs),
                          TargetName);
+
+// Mesa's software rasteriser frees a completed fence while the thread that completed it may
+// still write to it (see Window::PrepareProcess): it must draw without threads of its own.
+TEST(WindowThreads, TheSoftwareRasteriserStartsNoThreads) {
+    std::string error;
+    auto window = SmallHeadlessWindow(error);
+    ASSERT_NE(window, nullptr) << "Headless SDL video is not available: " << error;
+    if (window->GlRenderer().find("llvmpipe") == std::string::npos)
+        GTEST_SKIP() << "not Mesa's llvmpipe: " << window->GlRenderer();
+    auto renderer = Renderer::Create(*window, &error);
+    ASSERT_NE(renderer, nullptr) << error;
+    for (int i = 0; i < 4; ++i) {
+        FrameDesc f;
+        f.clearColor = {0.1f * static_cast<float>(i), 0, 0, 1};
+        renderer->Render(f);
+        renderer->Present();
+        renderer->LimitFramesInFlight(2);
+    }
+    renderer->Finish();
+    std::vector<std::string> rasterisers;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.rfind("llvmpipe", 0) == 0) rasterisers.push_back(name);
+    }
+    EXPECT_TRUE(rasterisers.empty())
+        << rasterisers.size() << " threads such as " << rasterisers.front();
+}
 
 TEST(WindowKeys, SdlKeycodesMapToOurKeys) {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -191,7 +192,23 @@ const char* KeyName(WindowKey key) {
     return i < sizeof(names) / sizeof(names[0]) ? names[i] : "Unknown";
 }
 
+void Window::PrepareProcess() {
+#ifndef __EMSCRIPTEN__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Mesa's software rasteriser (llvmpipe, what runs headless and on machines without a
+        // GPU) frees a finished fence as soon as it reads its count as complete, while the
+        // rasterising thread that completed it may not yet have unlocked the fence's mutex:
+        // that thread's unlock then writes into freed memory, and malloc crashes later
+        // somewhere else. Without rasterising threads the fence is completed on our own
+        // thread. Other drivers do not read this; a value the user set is left alone.
+        setenv("LP_NUM_THREADS", "0", 0);
+    });
+#endif
+}
+
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
+    PrepareProcess();
     const char* envDriver = std::getenv("SDL_VIDEODRIVER");
     bool headless = options.headless || (envDriver && std::strcmp(envDriver, "offscreen") == 0);
     if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

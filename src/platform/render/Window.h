@@ -77,6 +77,9 @@ class Window {
     // Without any display (no DISPLAY or WAYLAND_DISPLAY) it falls back to headless.
     static std::unique_ptr<Window> Create(const WindowOptions& options,
                                           std::string* error = nullptr);
+    // Sets up the process for the GL driver before any window exists; Create calls it too.
+    // It changes the environment, so call it first thing in main, before any thread starts.
+    static void PrepareProcess();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
