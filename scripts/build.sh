@@ -17,7 +17,12 @@ case "${ZIVREL_SANITIZE:-0}" in
   1) args+=(-DZIVREL_SANITIZE=ON) ;;
   thread) args+=(-DZIVREL_SANITIZE=thread) ;;
 esac
-if [ "${CI:-}" = "true" ]; then args+=(-DZIVREL_WERROR=ON); fi
+if [ "${CI:-}" = "true" ]; then
+  # Line tables are all a CI failure needs (backtraces name file and line); full debug info
+  # costs a third of the compile time.
+  args+=(-DZIVREL_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+fi
 if [ -n "${ZIVREL_BENCH:-}" ]; then args+=(-DZIVREL_BENCH="$ZIVREL_BENCH"); fi
 if [ -n "${ZIVREL_GENERATED_ASSETS:-}" ]; then args+=(-DZIVREL_GENERATED_ASSETS="$ZIVREL_GENERATED_ASSETS"); fi
 if command -v ccache > /dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
