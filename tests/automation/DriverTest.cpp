@@ -3,6 +3,7 @@
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/core/Registry.h"
+#include "platform/input/Input.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Slider.h"
@@ -127,4 +128,20 @@ TEST_F(DriverTest, SlideDragsTheHandle) {
     engine().FindPath("Canvas/Cover")->SetActive(true);
     EXPECT_NE(Run("slide Canvas/Volume 0.2\n").find("is covered by"), std::string::npos);
     EXPECT_FLOAT_EQ(slider->GetValue(), 1.0f);
+}
+
+TEST_F(DriverTest, HoldKeepsTheFingerDownUntilRelease) {
+    auto* slider = Get<zv::Slider>("Canvas/Volume");
+    // Pressed on the handle and moved onto the list's left edge: the handle follows and stays
+    // pressed there.
+    EXPECT_EQ(Run("hold Canvas/Volume/Handle Canvas/Long\nwait 0.2\n"), "");
+    EXPECT_TRUE(zv::Input::PointerHeld());
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.0f);
+    for (const char* other : {"tap Canvas/Long\n", "hold Canvas/Long Canvas/Volume\n",
+                              "drag Canvas/Long Canvas/Volume\n", "select Canvas/Long 2\n"})
+        EXPECT_NE(Run(other).find("a finger is held"), std::string::npos) << other;
+    EXPECT_EQ(Run("release\n"), "");
+    EXPECT_FALSE(zv::Input::PointerHeld());
+    EXPECT_NE(Run("release\n").find("no finger is held"), std::string::npos);
+    EXPECT_EQ(Run("tap Canvas/Long\n"), "");
 }

@@ -10,6 +10,8 @@
 #include "platform/core/Engine.h"
 #include "platform/display/DisplaySystem.h"
 #include "platform/render/Renderer.h"
+#include "platform/text/ArabicShaper.h"
+#include "platform/ui/ArabicText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
@@ -74,6 +76,45 @@ bool HasRtl(const std::string& s) {
     return false;
 }
 
+// The words of a right-to-left text as its lines show them: each run of right-to-left letters
+// of the logical text (the shaper's), shaped alone, must lie on the same line as the run before
+// it or on a line below. Returns the first run found only above, or "" when the lines read top
+// to bottom.
+std::string LineOutOfOrder(const zv::Text& t) {
+    const auto* shaper = t.GetNode()->GetComponent<zv::ArabicText>();
+    if (!shaper || !shaper->Enabled() || t.LineCount() < 2) return "";
+    const std::u32string shown = zv::DecodeUtf8(t.GetText());
+    std::vector<std::u32string> lines;
+    for (const zv::TextLine& l : t.LaidOutLines())
+        lines.push_back(shown.substr(std::min<std::size_t>(l.begin, shown.size()),
+                                     l.end > l.begin ? l.end - l.begin : 0));
+    zv::ShapeOptions o;
+    o.keepDiacritics = shaper->keepDiacritics;
+    o.easternDigits = shaper->easternDigits;
+    std::size_t line = 0;
+    std::u32string run;
+    const std::u32string logical = zv::DecodeUtf8(shaper->GetText()) + U' ';
+    for (char32_t c : logical) {
+        if (IsRtlLetter(c)) {
+            run += c;
+            continue;
+        }
+        if (run.empty()) continue;
+        const std::u32string shaped = zv::DecodeUtf8(zv::ShapeArabic(zv::EncodeUtf8(run), o));
+        auto on = [&](std::size_t k) { return lines[k].find(shaped) != std::u32string::npos; };
+        std::size_t at = line;
+        while (at < lines.size() && !on(at)) ++at;
+        if (at < lines.size()) {
+            line = at;
+        } else {
+            for (std::size_t k = 0; k < line; ++k)
+                if (on(k)) return zv::EncodeUtf8(run);
+        }
+        run.clear();
+    }
+    return "";
+}
+
 bool Blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n'; });
 }
@@ -129,7 +170,32 @@ bool Reachable(zv::UiSystem& ui, zv::Node& node, const Rect2& r) {
     return false;
 }
 
-std::vector<Control> Controls(zv::Engine& engine, zv::UiSystem& ui) {
+// The control that lies over all of an unreachable control, with no panel between: a control
+// it hides. An open list is a passing overlay, like a panel.
+zv::Node* CoveredByControl(zv::UiSystem& ui, zv::Node& node, const Rect2& r) {
+    constexpr int kSteps = 9;
+    zv::Node* top = nullptr;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const glm::vec2 p(r.min.x + (r.max.x - r.min.x) * (i + 0.5f) / kSteps,
+                              r.min.y + (r.max.y - r.min.y) * (j + 0.5f) / kSteps);
+            zv::Node* at = ui.ControlAt(p);
+            if (!at || !IsControl(*at) || !Interactable(*at)) return nullptr;
+            if (ui.OpenDropdown() && at == ui.OpenDropdown()->GetNode()) return nullptr;
+            top = at;
+        }
+    return top;
+}
+
+bool IsControlNode(const std::vector<Control>& controls, const zv::Node* n) {
+    return std::any_of(controls.begin(), controls.end(),
+                       [n](const Control& c) { return c.node == n; });
+}
+
+// The controls a finger can press, and those it cannot because another control lies over all
+// of them (`hidden`, with the control on top). One under a panel is simply not on this screen.
+std::vector<Control> Controls(zv::Engine& engine, zv::UiSystem& ui,
+                              std::vector<std::pair<Control, zv::Node*>>& hidden) {
     std::vector<zv::Node*> nodes;
     for (auto* b : engine.FindComponents<zv::Button>()) nodes.push_back(&b->node());
     for (auto* s : engine.FindComponents<zv::Slider>()) nodes.push_back(&s->node());
@@ -141,7 +207,10 @@ std::vector<Control> Controls(zv::Engine& engine, zv::UiSystem& ui) {
         if (!n->ActiveInHierarchy() || !Interactable(*n) || Alpha(*n) < 0.05f) continue;
         auto r = ui.ScreenRectOf(n);
         if (!r || r->Size().x <= 0 || r->Size().y <= 0) continue;
-        if (!Reachable(ui, *n, *r)) continue;
+        if (!Reachable(ui, *n, *r)) {
+            if (zv::Node* top = CoveredByControl(ui, *n, *r)) hidden.push_back({{n, *r, 1}, top});
+            continue;
+        }
         out.push_back({n, *r, CanvasScale(*n)});
     }
     return out;
@@ -221,8 +290,7 @@ double TextContrast(const std::vector<Ink>& ink, const zv::Bitmap& background) {
 
 zv::Bitmap RenderNow(zv::UiSystem& ui, zv::DisplaySystem& display) {
     ui.Layout();
-    display.Render();
-    return display.GetRenderer().Capture();
+    return display.RenderNow();
 }
 
 // The frame as it would be drawn with every text transparent.
@@ -263,7 +331,10 @@ std::vector<Finding> CheckScreen(zv::Engine& engine, zv::UiSystem& ui, zv::Displ
         {static_cast<float>(zv::Screen::Width()), static_cast<float>(zv::Screen::Height())}};
 
     // Controls.
-    const std::vector<Control> controls = Controls(engine, ui);
+    std::vector<std::pair<Control, zv::Node*>> hidden;
+    const std::vector<Control> controls = Controls(engine, ui, hidden);
+    for (const auto& [c, top] : hidden)
+        add("overlap", c.node->Path() + " " + Where(c.rect) + " lies under " + top->Path());
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const Control& c = controls[i];
         const std::string name = c.node->Path();
@@ -345,10 +416,17 @@ std::vector<Finding> CheckScreen(zv::Engine& engine, zv::UiSystem& ui, zv::Displ
                 add("caption-margin", name + " comes within " + std::to_string(int(margin)) +
                                           " px of the edge of " + owner->Path());
         } else {
-            // A text of its own (a subtitle, a title) must not run over a control.
-            for (const Control& c : controls)
-                if (OverlapArea(inkBox, c.rect) > 4.0f)
-                    add("overlap", name + " runs over " + c.node->Path());
+            // A text of its own (a subtitle, a title) must not run over a control: none of its
+            // ink lies where a finger would press one. A control under the panel the text is
+            // on is not under the text.
+            std::map<const zv::Node*, int> over;
+            const std::size_t step = std::max<std::size_t>(1, ink.size() / 4000);
+            for (std::size_t k = 0; k < ink.size(); k += step)
+                if (zv::Node* c = ui.ControlAt({ink[k].x + 0.5f, ink[k].y + 0.5f});
+                    c && IsControlNode(controls, c))
+                    ++over[c];
+            for (const auto& [c, count] : over)
+                if (count >= 2) add("overlap", name + " runs over " + c->Path());
         }
         {
             const double ratio = TextContrast(ink, background);
@@ -362,11 +440,23 @@ std::vector<Finding> CheckScreen(zv::Engine& engine, zv::UiSystem& ui, zv::Displ
             auto box = ui.ScreenRectOf(&n);
             if (LeftAligned(t->GetAlignment()) && box && t->LaidOutSize().x < 0.9f * box->Size().x)
                 add("rtl-align", name + " is left-aligned");
-            const std::string& s = t->GetText();
-            const int paragraphs = 1 + static_cast<int>(std::count(s.begin(), s.end(), '\n'));
-            if (t->LineCount() > paragraphs)
-                add("rtl-lines", name + " wraps one visual line into " +
-                                     std::to_string(t->LineCount()) + " lines read bottom up");
+            // A label beside a control is on the control's right: the row reads from the right.
+            auto sameGroup = [&](const zv::Node* c) {
+                for (const zv::Node* p = c; p; p = p->Parent())
+                    if (p == n.Parent()) return true;
+                return false;
+            };
+            if (!ControlOf(n))
+                for (const Control& c : controls) {
+                    if (!sameGroup(c.node)) continue;
+                    const float shared =
+                        std::min(inkBox.max.y, c.rect.max.y) - std::max(inkBox.min.y, c.rect.min.y);
+                    const float lower = std::min(inkBox.Size().y, c.rect.Size().y);
+                    if (shared > 0.5f * lower && inkBox.max.x <= c.rect.min.x + kTolerance)
+                        add("rtl-labels", name + " is left of " + c.node->Path());
+                }
+            if (const std::string word = LineOutOfOrder(*t); !word.empty())
+                add("rtl-lines", name + " reads bottom up: \"" + word + "\" is on a line above");
         }
     }
     if (zv::Dropdown* d = ui.OpenDropdown(); d && !listGlyphs.empty()) {

@@ -3,7 +3,8 @@
 // Writes a contact sheet per language (every screen at every size) and exits 1, listing the
 // screen, language, size and rule that broke, when any rule does not hold.
 //
-//   zivrel-screens [--lang EN]... [--size 1280x720]... [--out DIR] [--script FILE]
+//   zivrel-screens [--lang EN]... [--size 1280x720]... [--out DIR] [--script FILE] [--shots 1]
+// --shots 1 also writes every screen at full size, DIR/runs/CODE-SIZE/SCREEN.png.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "TestHttpServer.h"
 #include "activities/account/AccountManager.h"
 #include "activities/numbers/Numbers.h"
+#include "activities/puzzle/Puzzle.h"
 #include "content/AssetDownloader.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
@@ -24,6 +26,8 @@
 #include "platform/base/Paths.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
+#include "platform/core/Random.h"
+#include "platform/display/DisplaySystem.h"
 #include "platform/net/Reachability.h"
 #include "platform/render/Bitmap.h"
 #include "platform/scene/SceneManager.h"
@@ -133,6 +137,8 @@ class Run {
 
     // Runs the walk; false when the walk itself broke (a screen it could not reach).
     bool Walk(const std::string& script) {
+        // The same narration variants and quiz order on every run, so a finding repeats.
+        zv::Random::Seed(19);
         engine_ = std::make_unique<zv::Engine>();
         zv::AppServicesOptions o;
         o.display = true;
@@ -140,6 +146,8 @@ class Run {
         o.width = size_.width;
         o.height = size_.height;
         services_ = std::make_unique<zv::AppServices>(*engine_, o);
+        // Only the checked screens (and the app's own captures) are drawn.
+        services_->Display()->SetDrawEveryFrame(false);
         const auto& build = engine_->Scenes().BuildList();
         if (build.empty() || !engine_->Scenes().Load(build.front())) return false;
         engine_->RunFrame();
@@ -172,17 +180,20 @@ class Run {
                 shots.push_back({a[1], std::move(shot)});
                 return true;
             });
-        // The pack server misbehaves on request: error (every request fails), slow (a
-        // download that takes its time, so its progress bar can be seen), good.
+        // The pack server misbehaves on request: error (every request fails), hold (a pack
+        // is sent in part and the rest waits for `server good`, so its progress bar can be
+        // seen), good.
         zv::Automation::AddCommand(
             "server", [this](const std::vector<std::string>& a, std::string& err) {
-                if (a.size() != 2 || (a[1] != "error" && a[1] != "slow" && a[1] != "good")) {
-                    err = "server error|slow|good";
+                if (a.size() != 2 || (a[1] != "error" && a[1] != "hold" && a[1] != "good")) {
+                    err = "server error|hold|good";
                     return false;
                 }
                 server_.ClearFaults();
                 if (a[1] == "error") server_.SetMode(zv::test::FaultSpec::ServerError());
-                if (a[1] == "slow") server_.SetMode(zv::test::FaultSpec::Throttle(200000));
+                // Held for at most 15 s: the installer gives up on a stall of 20.
+                if (a[1] == "hold") server_.SetMode(zv::test::FaultSpec::StallAfter(400000, 15));
+                if (a[1] == "good") server_.ReleaseStalls();
                 return true;
             });
         zv::Automation::AddCommand("offline",
@@ -207,6 +218,34 @@ class Run {
                         return false;
                 return zv::Automation::Run({"vcam", "show", std::to_string(answer)}, err);
             });
+        // Picks up a loose puzzle piece and holds it over the board (`release` lets go).
+        zv::Automation::AddCommand(
+            "hold-piece", [](const std::vector<std::string>&, std::string& err) {
+                const auto loose = LoosePieces();
+                auto* pm = zivrel::PuzzleManager::Instance;
+                if (loose.empty() || !pm || !pm->puzzleParent.Get()) {
+                    err = "no puzzle piece to pick up";
+                    return false;
+                }
+                return zv::Automation::Run(
+                    {"hold", loose.front().first->Path(), pm->puzzleParent->Path()}, err);
+            });
+        // Drags every loose piece onto its place, as a finger does.
+        zv::Automation::AddCommand(
+            "solve-puzzle", [](const std::vector<std::string>&, std::string& err) {
+                const auto loose = LoosePieces();
+                if (loose.empty()) {
+                    err = "no puzzle piece to put in place";
+                    return false;
+                }
+                for (const auto& [piece, zone] : loose)
+                    if (!zv::Automation::Run({"drag", piece->Path(), zone->Path()}, err) ||
+                        !zv::Automation::Run({"wait", "0.3"}, err))
+                        return false;
+                if (LoosePieces().empty()) return true;
+                err = "a piece did not stay in its place";
+                return false;
+            });
         // Waits until a question's objects are all on the table (the narration before it takes
         // longer in some languages).
         zv::Automation::AddCommand(
@@ -221,6 +260,20 @@ class Run {
                 err = "no question was asked within " + a[1] + " s";
                 return false;
             });
+    }
+
+    // The puzzle's pieces not yet in place, with their zones.
+    static std::vector<std::pair<zv::Node*, zv::Node*>> LoosePieces() {
+        std::vector<std::pair<zv::Node*, zv::Node*>> out;
+        auto* pm = zivrel::PuzzleManager::Instance;
+        if (!pm) return out;
+        for (const auto& ref : pm->Shown()) {
+            zv::Node* piece = ref.Get();
+            if (!piece) continue;
+            zv::Node* zone = zv::Engine::Get().FindActive("Target_" + piece->name);
+            if (zone && piece->Parent() != zone) out.push_back({piece, zone});
+        }
+        return out;
     }
 
     // The answer of the question on the table now, 0 when there is none.
@@ -267,7 +320,7 @@ class Run {
 int Usage() {
     std::fprintf(stderr,
                  "usage: zivrel-screens [--lang CODE]... [--size WxH]... [--out DIR] "
-                 "[--script FILE]\n");
+                 "[--script FILE] [--shots 1]\n");
     return 2;
 }
 
@@ -278,6 +331,7 @@ int main(int argc, char** argv) {
     std::vector<Size> sizes;
     fs::path out = "zivrel-screens";
     std::string scriptPath = ZIVREL_SCREENS_SCRIPT;
+    bool fullShots = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -294,6 +348,8 @@ int main(int argc, char** argv) {
             out = v;
         } else if (a == "--script") {
             scriptPath = v;
+        } else if (a == "--shots") {
+            fullShots = v == "1";
         } else {
             return Usage();
         }
@@ -334,6 +390,10 @@ int main(int argc, char** argv) {
                 ++failed;
             }
             for (auto& s : run.shots) {
+                if (fullShots)
+                    zv::SaveImageFile(
+                        s.picture,
+                        (out / "runs" / (code + "-" + size.Name()) / (s.screen + ".png")).string());
                 if (std::find(order.begin(), order.end(), s.screen) == order.end())
                     order.push_back(s.screen);
                 shots[size.Name()][s.screen] = std::move(s.picture);

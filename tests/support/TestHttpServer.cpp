@@ -119,6 +119,17 @@ struct TestHttpServer::Impl {
     std::mutex stopMutex;
     std::condition_variable stopCv;
     bool stopping = false;
+    unsigned releases = 0;
+
+    // A stall mid-body: sleeps until the time is up or ReleaseStalls; false if the server
+    // stops first.
+    bool Stall(double seconds) {
+        std::unique_lock lock(stopMutex);
+        const unsigned seen = releases;
+        stopCv.wait_for(lock, std::chrono::duration<double>(seconds),
+                        [&] { return stopping || releases != seen; });
+        return !stopping;
+    }
 
     // Sleeps, unless the server stops first; false then.
     bool Sleep(double seconds) {
@@ -238,7 +249,7 @@ void TestHttpServer::Impl::Handle(const httplib::Request& req, httplib::Response
                                          size_t offset, size_t length, httplib::DataSink& sink) {
                                          if (offset >= cut && !*stalled) {
                                              *stalled = true;
-                                             if (!Sleep(seconds)) return false;
+                                             if (!Stall(seconds)) return false;
                                          }
                                          size_t n = std::min(length, kChunk);
                                          if (offset < cut) n = std::min(n, cut - offset);
@@ -370,6 +381,14 @@ void TestHttpServer::SetFault(const std::string& path, FaultSpec fault) {
 void TestHttpServer::SetMode(FaultSpec fault) {
     std::lock_guard lock(impl_->mutex);
     impl_->mode = std::move(fault);
+}
+
+void TestHttpServer::ReleaseStalls() {
+    {
+        std::lock_guard lock(impl_->stopMutex);
+        ++impl_->releases;
+    }
+    impl_->stopCv.notify_all();
 }
 
 void TestHttpServer::ClearFaults() {

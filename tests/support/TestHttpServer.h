@@ -113,6 +113,8 @@ class TestHttpServer {
     void SetFault(const std::string& path, FaultSpec fault);
     void SetMode(FaultSpec fault);
     void ClearFaults();
+    // Answers stalled mid-body go on at once.
+    void ReleaseStalls();
 
     // Requests seen for a path so far.
     int Hits(const std::string& path) const;

@@ -255,6 +255,11 @@ void AppServices::Tap(glm::vec2 p) {
 }
 
 void AppServices::Drag(glm::vec2 a, glm::vec2 b, int frames) {
+    Hold(a, b, frames);
+    Release();
+}
+
+void AppServices::Hold(glm::vec2 a, glm::vec2 b, int frames) {
     Input::Push({InputEventType::PointerMove, a});
     Input::Push({InputEventType::PointerDown, a});
     engine_.RunFrame();
@@ -263,8 +268,15 @@ void AppServices::Drag(glm::vec2 a, glm::vec2 b, int frames) {
         Input::Push({InputEventType::PointerMove, a + (b - a) * t});
         engine_.RunFrame();
     }
-    Input::Push({InputEventType::PointerUp, b});
+    held_ = b;
+}
+
+bool AppServices::Release() {
+    if (!held_) return false;
+    Input::Push({InputEventType::PointerUp, *held_});
+    held_.reset();
     engine_.RunFrame();
+    return true;
 }
 
 void AppServices::Look() {
@@ -394,18 +406,40 @@ bool AppServices::Slide(Node& n, float value, std::string& err) {
 
 void AppServices::ConnectAutomation() {
     auto& h = Automation::Hooks();
-    h.tap = [this](Node& n, std::string& err) { return TapNode(n, err); };
-    h.drag = [this](Node& from, Node& to, int frames, std::string& err) {
-        glm::vec2 a, b;
-        if (!ScreenPointOf(from, a) || !ScreenPointOf(to, b)) {
-            err = "the drag's ends are not on screen";
-            return false;
-        }
-        Drag(a, b, frames);
-        return true;
+    // One finger: what presses anew waits for a held one's release.
+    auto free = [this](std::string& err) {
+        if (!held_) return true;
+        err = "a finger is held (release it first)";
+        return false;
     };
-    h.select = [this](Node& n, int index, std::string& err) { return Select(n, index, err); };
-    h.slide = [this](Node& n, float v, std::string& err) { return Slide(n, v, err); };
+    h.tap = [this, free](Node& n, std::string& err) { return free(err) && TapNode(n, err); };
+    // drag, and hold (its first half): from the first node's place on screen to the second's.
+    auto pressAndMove = [this, free](bool release) {
+        return [this, free, release](Node& from, Node& to, int frames, std::string& err) {
+            glm::vec2 a, b;
+            if (!free(err)) return false;
+            if (!ScreenPointOf(from, a) || !ScreenPointOf(to, b)) {
+                err = "the ends are not on screen";
+                return false;
+            }
+            Hold(a, b, frames);
+            if (release) Release();
+            return true;
+        };
+    };
+    h.drag = pressAndMove(true);
+    h.hold = pressAndMove(false);
+    h.release = [this](std::string& err) {
+        if (Release()) return true;
+        err = "no finger is held";
+        return false;
+    };
+    h.select = [this, free](Node& n, int index, std::string& err) {
+        return free(err) && Select(n, index, err);
+    };
+    h.slide = [this, free](Node& n, float v, std::string& err) {
+        return free(err) && Slide(n, v, err);
+    };
     h.keyBack = [] {
         Input::Push(InputEvent::KeyDown(Key::Escape));
         Input::Push(InputEvent::KeyUp(Key::Escape));

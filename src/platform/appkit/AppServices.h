@@ -2,6 +2,7 @@
 // Every service of a running app, created in order and torn down in reverse, with the
 // automation driver connected to them. The app and the scenario tests both start here.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/Engine.h"
@@ -44,6 +45,10 @@ class AppServices {
     void Tap(glm::vec2 screenPoint);
     // Presses at a, moves to b over `frames` frames, releases at b.
     void Drag(glm::vec2 a, glm::vec2 b, int frames);
+    // The first part of a drag: presses at a and moves to b, the finger left down there.
+    void Hold(glm::vec2 a, glm::vec2 b, int frames);
+    // Lifts the finger Hold left down; false when none is.
+    bool Release();
     // Where a node is on screen: the centre of the part of its UI rectangle inside the screen,
     // or its projection by the main camera.
     bool ScreenPointOf(Node& node, glm::vec2& out);
@@ -52,6 +57,7 @@ class AppServices {
     bool Reachable(Node& node, glm::vec2 p, std::string& error);
 
   private:
+    std::optional<glm::vec2> held_;  // where a held finger is
     void ConnectAutomation();
     void Look();
     bool TapNode(Node& node, std::string& error);

@@ -123,8 +123,10 @@ void RegisterBuiltins() {
         }
         return Automation::Hooks().tap(*n, err);
     };
-    c["drag"] = [](const std::vector<std::string>& a, std::string& err) {
-        if (!Need(a, 2, "drag PATH PATH [FRAMES]", err)) return false;
+    // drag and hold: press on the first node, move over the second; drag then releases.
+    auto pressAndMove = [](const std::vector<std::string>& a, std::string& err, bool hold) {
+        const char* usage = hold ? "hold PATH PATH [FRAMES]" : "drag PATH PATH [FRAMES]";
+        if (!Need(a, 2, usage, err)) return false;
         Node* from = Automation::Resolve(a[1]);
         Node* to = Automation::Resolve(a[2]);
         if (!from || !to) {
@@ -136,11 +138,26 @@ void RegisterBuiltins() {
             err = "bad frame count \"" + a[3] + "\"";
             return false;
         }
-        if (!Automation::Hooks().drag) {
-            err = "drag is not available in this build";
+        auto& hook = hold ? Automation::Hooks().hold : Automation::Hooks().drag;
+        if (!hook) {
+            err = a[0] + " is not available in this build";
             return false;
         }
-        return Automation::Hooks().drag(*from, *to, static_cast<int>(frames), err);
+        return hook(*from, *to, static_cast<int>(frames), err);
+    };
+    c["drag"] = [pressAndMove](const std::vector<std::string>& a, std::string& err) {
+        return pressAndMove(a, err, false);
+    };
+    c["hold"] = [pressAndMove](const std::vector<std::string>& a, std::string& err) {
+        return pressAndMove(a, err, true);
+    };
+    c["release"] = [](const std::vector<std::string>& a, std::string& err) {
+        if (!Need(a, 0, "release", err)) return false;
+        if (!Automation::Hooks().release) {
+            err = "release is not available in this build";
+            return false;
+        }
+        return Automation::Hooks().release(err);
     };
     c["select"] = [](const std::vector<std::string>& a, std::string& err) {
         double i;

@@ -1,7 +1,8 @@
 #pragma once
 // The automation driver: runs a script of commands, one per line, against the running app.
 //   wait SECONDS | wait-until scene NAME TIMEOUT | wait-until active PATH TIMEOUT
-//   tap PATH | drag PATH PATH [FRAMES] | select PATH INDEX | slide PATH VALUE
+//   tap PATH | drag PATH PATH [FRAMES] | hold PATH PATH [FRAMES] | release
+//   select PATH INDEX | slide PATH VALUE
 //   key back | app pause | app resume | call TYPE.OPERATION [ARG]
 //   screenshot FILE | dump FILE | stats FILE
 // '#' starts a comment. Services plug in through hooks; other modules add commands.
@@ -20,6 +21,9 @@ class Engine;
 struct AutomationHooks {
     std::function<bool(Node&, std::string& error)> tap;
     std::function<bool(Node& from, Node& to, int frames, std::string& error)> drag;
+    // drag without its release, and the release
+    std::function<bool(Node& from, Node& to, int frames, std::string& error)> hold;
+    std::function<bool(std::string& error)> release;
     std::function<bool(Node&, int index, std::string& error)> select;
     std::function<bool(Node&, float value, std::string& error)> slide;
     std::function<bool(const std::string& file, std::string& error)> screenshot;
