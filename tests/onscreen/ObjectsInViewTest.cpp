@@ -1,10 +1,11 @@
 // What a child sees of the objects to count, measured in an id pass of the renderer: every card
 // 1-10 of both editions counted, every quiz question and every exercise, while asked in front
-// of the camera and on the answer card 1 s after the right answer, with the card at tilts of
-// 0, 30 and 55 degrees and turned 0, 90, 180 and 270 degrees about itself, covering a quarter
-// of a 1280 x 720 frame. Each object must show 70 % of its own silhouette, stand 3 px clear of
-// its neighbours and 40 px tall across its row, and look no darker than a mid grey. A contact
-// sheet per card, question and exercise is written for people to look at (ContactSheetFolder).
+// of the back and the front camera (an exercise also before any is taken away) and on the
+// answer card 1 s after the right answer, with the card at tilts of 0, 30 and 55 degrees and
+// turned 0, 90, 180 and 270 degrees about itself, covering a quarter of a 1280 x 720 frame.
+// Each object must be whole on screen, show 70 % of its own silhouette, stand 3 px clear of its
+// neighbours and 40 px tall across its row, and look no darker than a mid grey. A contact sheet
+// per card, question and exercise is written for people to look at (ContactSheetFolder).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "EngineFixture.h"
 #include "Sight.h"
@@ -53,6 +56,9 @@ class ObjectsInView : public ::testing::Test {
         scripted_ = dynamic_cast<zv::ScriptedBackend*>(&services_->Ar().Backend());
         ASSERT_NE(scripted_, nullptr);
         sight_ = std::make_unique<Sight>(*services_);
+        // The view as the app has it with the virtual camera's pictures (640 x 480, 60 degrees
+        // across, cut to 16:9): what the objects in front of the camera must fit.
+        scripted_->SetPictureIntrinsics(zv::CameraIntrinsics::FromHorizontalFov(640, 480));
         services_->Display()->SetDrawEveryFrame(false);  // only what is measured is drawn
         ASSERT_TRUE(engine_.Scenes().Load(scene));
         engine_.RunFor(1.5);
@@ -81,22 +87,26 @@ class ObjectsInView : public ::testing::Test {
         }
     }
 
-    // Puts the card where it covers a quarter of the frame at this tilt and turn.
+    // Puts the card where it covers a quarter of the frame at this tilt and turn (seen or not:
+    // the placement is measured, not the card node).
     void Place(int edition, int n, float tilt, float turn) {
         const std::string name = MarkerName(edition, n);
-        zv::Node* card = engine_.FindPath("Cards/Card" + std::to_string(n));
+        zv::Camera* cam = zv::Camera::Main();
+        const glm::mat4 camWorld = glm::translate(glm::mat4(1.0f), cam->node().WorldPosition()) *
+                                   glm::mat4_cast(cam->node().WorldRotation());
         float distance = 2.0f;
         const glm::vec2 screen(1280, 720);
         for (int i = 0; i < 5; ++i) {
             scripted_->SetPlacement(name, 0, 0, distance, tilt, turn);
-            services_->Ar().BeginFrame();
+            glm::mat4 pose = scripted_->PlacementPose(name);
+            pose[3] = glm::vec4(glm::vec3(pose[3]) * kCardSize.x, 1.0f);  // the card's width
             glm::vec2 q[4];
             const glm::vec2 corner[4] = {
                 {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
             for (int k = 0; k < 4; ++k) {
                 const glm::vec3 local(corner[k].x * kCardSize.x, 0, corner[k].y * kCardSize.y);
-                const glm::vec3 p = zv::Camera::Main()->WorldToScreenPoint(
-                    glm::vec3(card->WorldMatrix() * glm::vec4(local, 1)));
+                const glm::vec3 p =
+                    cam->WorldToScreenPoint(glm::vec3(camWorld * pose * glm::vec4(local, 1)));
                 q[k] = {p.x, p.y};
             }
             float area = 0;
@@ -105,6 +115,7 @@ class ObjectsInView : public ::testing::Test {
             area = std::abs(area) * 0.5f;
             distance *= std::sqrt(area / (0.25f * screen.x * screen.y));
         }
+        services_->Ar().BeginFrame();  // a card in view takes its place now
     }
 
     // Every pose of card n: measured, a tile each on the sheet, faults collected.
@@ -125,17 +136,29 @@ class ObjectsInView : public ::testing::Test {
             }
     }
 
-    // Objects of a question or an exercise: in front of the camera as they are now, then on the
-    // answer card 1 s after it is shown, at every pose; one sheet for it all.
-    void AskedAndAnswered(const std::vector<zv::Ref<zv::Node>>& shown, int edition, int answer,
-                          const std::string& what, const std::string& sheetName) {
+    // The objects as they are now, in front of the camera: measured, a tile on the sheet.
+    void LookInFront(const std::vector<zv::Ref<zv::Node>>& shown, ContactSheet& sheet,
+                     const std::string& what) {
         std::vector<zv::Node*> objects;
         for (auto& r : shown) objects.push_back(r.Get());
-        ContactSheet sheet;
-        SceneSight asking = sight_->Look(objects);
-        sheet.Add(asking.picture, {}, !asking.faults.empty());
-        Record(what + " asked", asking);
-        for (int i = 1; i < 4; ++i) sheet.Skip();
+        SceneSight s = sight_->Look(objects);
+        sheet.Add(s.picture, {}, !s.faults.empty());
+        Record(what, s);
+    }
+
+    // Objects of a question or an exercise: in front of the back camera as they are now and
+    // turned for the front camera, then on the answer card 1 s after it is shown, at every
+    // pose; one sheet for it all (its first row may hold tiles already).
+    void AskedAndAnswered(const std::vector<zv::Ref<zv::Node>>& shown, int edition, int answer,
+                          const std::string& what, const std::string& sheetName,
+                          ContactSheet sheet = ContactSheet()) {
+        std::vector<zv::Node*> objects;
+        for (auto& r : shown) objects.push_back(r.Get());
+        LookInFront(shown, sheet, what + " asked");
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnFront\nwait 1.2\n"), 0);
+        LookInFront(shown, sheet, what + " asked, front camera");
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnBackCam\nwait 1.2\n"), 0);
+        while (sheet.Count() % 4) sheet.Skip();
         ShowPrinted(edition, answer);
         Place(edition, answer, 30, 0);
         scripted_->SetStatus(MarkerName(edition, answer), answer, zv::TrackingStatus::TRACKED);
@@ -264,10 +287,20 @@ TEST_F(ObjectsInView, EveryExerciseAskedAndAnswered) {
         SCOPED_TRACE("exercise " + ex.Index);
         asked.insert(ex.Index);
         engine_.RunFrame();
+        ContactSheet sheet;
+        if (!ex.objToRemove.empty()) {
+            // All of them out, before any is taken away.
+            std::size_t total = 0;
+            for (const auto& row : ex.objType) total += row.objTextures.size();
+            ASSERT_TRUE(engine_.RunUntil([&] { return am->_objActive.size() == total; }, 40));
+            engine_.RunFor(0.8);
+            ASSERT_EQ(am->_objActive.size(), total);
+            LookInFront(am->_objActive, sheet, "exercise " + ex.Index + " while created");
+        }
         ASSERT_TRUE(engine_.RunUntil([&] { return !am->IsCreating(); }, 40));
         engine_.RunFor(0.6);
         AskedAndAnswered(am->_objActive, 2, ex.answer, "exercise " + ex.Index,
-                         "exercise_" + ex.Index);
+                         "exercise_" + ex.Index, sheet);
     }
     EXPECT_EQ(asked.size(), exercises);
     Report();

@@ -13,6 +13,7 @@
 #include "platform/display/DisplaySystem.h"
 #include "platform/display/Renderers.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/UiSystem.h"
 
 namespace {
 
@@ -26,6 +27,20 @@ struct Silhouette {
         box = {std::min(box.x, x), std::min(box.y, y), std::max(box.z, x), std::max(box.w, y)};
     }
 };
+
+// An object's silhouette with nothing else drawn.
+Silhouette SoloSilhouette(zv::DisplaySystem& display, const zv::Node* only) {
+    const zv::Bitmap solo = display.RenderIdsNow([&](const zv::MeshRenderer& r) {
+        for (const zv::Node* n = &r.node(); n; n = n->Parent())
+            if (n == only) return std::uint32_t{1};
+        return std::uint32_t{0};
+    });
+    Silhouette out;
+    for (int y = 0; y < solo.height; ++y)
+        for (int x = 0; x < solo.width; ++x)
+            if (zv::IdOfPixel(solo.At(x, y)) == 1) out.Add(x, y);
+    return out;
+}
 
 // The object a mesh belongs to (its index + 1), kOther for any other mesh, 0 for the card
 // picture.
@@ -82,10 +97,13 @@ SceneSight Sight::Look(const std::vector<zv::Node*>& objects, const SightRules& 
     std::vector<int> seen(objects.size() + 1, 0);
     std::vector<glm::dvec2> light(objects.size() + 1, glm::dvec2(0));
     out.picture = display.RenderNow();
+    // The buttons over the view hide what lies under them too.
+    zv::UiSystem& ui = services_.Ui();
     for (int y = 0; y < all.height; ++y)
         for (int x = 0; x < all.width; ++x) {
             const std::uint32_t id = zv::IdOfPixel(all.At(x, y));
             if (id == 0 || id > objects.size()) continue;
+            if (ui.ControlAt({x + 0.5f, all.height - y - 0.5f})) continue;
             ++seen[id];
             const glm::u8vec4 c = out.picture.At(x, y);
             light[id] +=
@@ -95,15 +113,7 @@ SceneSight Sight::Look(const std::vector<zv::Node*>& objects, const SightRules& 
     std::vector<Silhouette> alone(objects.size());
     zv::Camera* cam = zv::Camera::Main();
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        const zv::Node* only = objects[i];
-        const zv::Bitmap solo = display.RenderIdsNow([&](const zv::MeshRenderer& r) {
-            for (const zv::Node* n = &r.node(); n; n = n->Parent())
-                if (n == only) return std::uint32_t{1};
-            return std::uint32_t{0};
-        });
-        for (int y = 0; y < solo.height; ++y)
-            for (int x = 0; x < solo.width; ++x)
-                if (zv::IdOfPixel(solo.At(x, y)) == 1) alone[i].Add(x, y);
+        alone[i] = SoloSilhouette(display, objects[i]);
         ObjectSight s;
         s.pixels = static_cast<int>(alone[i].pixels.size());
         s.visible = s.pixels ? static_cast<double>(seen[i + 1]) / s.pixels : 0.0;
@@ -147,6 +157,9 @@ SceneSight Sight::Look(const std::vector<zv::Node*>& objects, const SightRules& 
             out.faults.push_back(who + ": not on screen");
             continue;
         }
+        const glm::ivec4 b = alone[i].box;
+        if (b.x <= 0 || b.y <= 0 || b.z >= out.picture.width - 1 || b.w >= out.picture.height - 1)
+            out.faults.push_back(who + ": cut by the edge of the screen");
         if (s.visible < rules.minVisible) {
             std::snprintf(buf, sizeof buf, ": %.0f %% of it seen", 100.0 * s.visible);
             out.faults.push_back(who + buf);
@@ -158,6 +171,16 @@ SceneSight Sight::Look(const std::vector<zv::Node*>& objects, const SightRules& 
             out.faults.push_back(who + buf);
         }
     }
+    return out;
+}
+
+Outline Sight::Alone(const zv::Node* object) {
+    const Silhouette s = SoloSilhouette(*services_.Display(), object);
+    Outline out;
+    out.pixels = static_cast<int>(s.pixels.size());
+    out.box = s.box;
+    for (auto p : s.pixels) out.centre += glm::vec2(p);
+    if (out.pixels) out.centre /= static_cast<float>(out.pixels);
     return out;
 }
 

@@ -38,14 +38,23 @@ struct SceneSight {
     zv::Bitmap picture;               // the frame as rendered
 };
 
+// One object's silhouette alone on screen (top row 0).
+struct Outline {
+    int pixels = 0;
+    glm::vec2 centre{0};
+    glm::ivec4 box{0};
+};
+
 class Sight {
   public:
     explicit Sight(zv::AppServices& services) : services_(services) {}
 
     // The objects are measured; every other opaque mesh may hide them, except nodes named
-    // "CardPicture" and what lies under them. An object's row runs along its parent's x axis:
+    // "CardPicture" and what lies under them, and so may the controls over the view. An object
+    // the edge of the screen cuts is a fault. An object's row runs along its parent's x axis:
     // "tall" is across it on screen.
     SceneSight Look(const std::vector<zv::Node*>& objects, const SightRules& rules = {});
+    Outline Alone(const zv::Node* object);
 
   private:
     zv::AppServices& services_;

@@ -38,8 +38,14 @@ COLOURED = {
     9: ["white", "red", "orange", "yellow", "green", "blue", "purple", "pink", "teal"],
 }
 
-ROW_WIDTH = 2.88   # of the card's 3 units
-ROW_HEIGHT = 1.2   # the band across the middle; the numeral stands above it
+# Lengths below are in card units: a card is 3 x 4 of them. The Face node under each card is
+# scaled CARD_SCALE, so the anchor's units (the content's) are CARD_SCALE card units: content
+# laid out to fit in front of the camera (2.5 in front of it, where the view is about
+# 2.9 x 1.6 of the anchor's units once the camera picture is cut to 16:9) lands on the answer
+# card that much larger.
+CARD_SCALE = objects.CARD_SCALE
+ROW_WIDTH = 2.88   # of the card's 3
+ROW_HEIGHT = 1.0   # the band across the middle; the numeral stands above it
 # The flattest view of the card: tilted 55 degrees, and less still at the far end of a row
 # seen from close by.
 SLANT = math.radians(30)
@@ -106,16 +112,21 @@ def marker(edition, n, controller="WN_Manager"):
 def entry(n):
     kind = COUNTED[n - 1]
     pitch, scale = row_layout(kind, n, ROW_WIDTH, ROW_HEIGHT)
+    # In the anchor's units.
+    pitch /= CARD_SCALE
+    scale = tuple(v / CARD_SCALE for v in scale)
     return {"Index": str(n), "_parent": "Cards/Card%d/Face/Anchor" % n,
             "objNumber": {"template": "Numeral%d" % n}, "pivote": round(-pitch * (n - 1) / 2, 4) + 0.0,
             "gap": round(pitch, 4), "prfbObject": variant("Count%d" % n, kind, scale),
             "objTextures": ["textures/%s.png" % c for c in COLOURED.get(n, [])]}
 
 
-# In front of the camera, the question's anchor hangs 2.5 in front of it, 0.2 below the middle:
-# the rows stay within this much of the anchor (the view is about 5.1 x 2.9 there, less the
-# buttons); on the card within its face, 3 x 4.
-VIEW_HALF = (2.3, 1.15)
+# In front of the camera (the anchor's units): the question's anchor hangs 2.5 in front of it,
+# 0.2 below the middle of a view about 2.9 x 1.6 there; the buttons stand in columns at the
+# sides and the subtitles along the bottom, so the rows keep to the middle. On the card (card
+# units) they keep to its face.
+VIEW_X = 0.9
+VIEW_Y = (-0.45, 0.95)
 CARD_HALF = (1.47, 1.85)
 
 
@@ -128,26 +139,30 @@ def remaining(rows, pitch, ys, removed):
 
 
 def rows_layout(kind, rows, removed=0):
-    """xGap, yPos and scale for the rows of a question or an exercise: as large as they can be
-    while they fit the camera's view and, once any are taken away, the answer card, and stand
-    apart at the slant."""
+    """xGap, yPos and scale (the anchor's units) for the rows of a question or an exercise: as
+    large as they can be while they fit the middle of the camera's view and, once any are taken
+    away, the answer card, and stand apart there at the slant."""
     if not objects.SIZES:
         objects.objects()
     w0, h0, d0 = objects.SIZES[kind]
+    boxy = kind in objects.BOXY
+    k = CARD_SCALE
     s = 1.2 / h0
     while True:
         w, h = s * w0, s * h0
-        boxy = kind in objects.BOXY
-        pitch = spacing(w, 0.02, boxy)
-        # No deeper than a third of its height, so that rows stack close.
-        depth = flattened(w, pitch, min(s * d0, h / 3), boxy)
-        step = spacing(h, depth, boxy) * 1.05
-        ys = [round(step * (len(rows) - 1) / 2 - step * r, 4) for r in range(len(rows))]
+        # Spacing on the card, where the objects are k times larger.
+        pitch = spacing(w * k, 0.02, boxy) / k
+        depth = flattened(w * k, pitch * k, min(s * d0, h / 3) * k, boxy) / k
+        step = spacing(h * k, depth * k, boxy) / k * 1.05
+        top = step * (len(rows) - 1) + h
+        centre = min((VIEW_Y[0] + VIEW_Y[1]) / 2, VIEW_Y[1] - top / 2)
+        ys = [round(centre + step * (len(rows) - 1) / 2 - step * r, 4) for r in range(len(rows))]
         width = pitch * (max(rows) - 1) + w
-        height = step * (len(rows) - 1) + h
+        in_view = width / 2 <= VIEW_X and centre - top / 2 >= VIEW_Y[0]
         left = remaining(rows, pitch, ys, removed)
-        on_card = all(abs(x) + w / 2 <= CARD_HALF[0] and abs(y) + h / 2 <= CARD_HALF[1] for x, y in left)
-        if (width / 2 <= VIEW_HALF[0] and height / 2 <= VIEW_HALF[1] and on_card) or s < 0.05:
+        on_card = all(abs(x * k) + w * k / 2 <= CARD_HALF[0] and abs(y * k) + h * k / 2 <= CARD_HALF[1]
+                      for x, y in left)
+        if (in_view and on_card) or s < 0.05:
             return round(pitch, 4), ys, (s, s, depth / d0)
         s *= 0.99
 
@@ -187,17 +202,20 @@ def preview_panel():
 
 def cards_with_anchors():
     """Cards/CardN follow the markers; Face turns the card's frame into its face's (y towards
-    the top edge, z into the card), and Anchor is the content's anchor on it."""
+    the top edge, z into the card) and scales it by CARD_SCALE, and Anchor is the content's
+    anchor on it."""
     return {"name": "Cards", "children": [
-        {"name": "Card%d" % n, "children": [{"name": "Face", "rotation": [90, 0, 0], "children": [
+        {"name": "Card%d" % n, "children": [{"name": "Face", "rotation": [90, 0, 0],
+                                             "scale": [CARD_SCALE] * 3, "children": [
             {"name": "Anchor", "scale": [10, 10, 10]}]}]} for n in range(1, 11)]}
 
 
+# The buttons stand in columns at the sides (200 px wide), leaving the middle to the content.
 def numbers():
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()], "children": [
         {"name": "panelButtons", "components": [stretch()], "children": [
             activity_back_button("WN_Manager"),
-            small_button("btnQuestion", rect((1, 0), pivot=(1, 0), pos=(-24, 24), size=(240, 100)), "#f39a1eff",
+            small_button("btnQuestion", rect((1, 0), pivot=(1, 0), pos=(-24, 24), size=(200, 100)), "#f39a1eff",
                          "btn_question", [{"target": "WN_Manager", "op": "BtnQuestion"}], 36),
             small_button("btnFront", rect((1, 1), pivot=(1, 1), pos=(-24, -24), size=(200, 80)), "#1fa5b5ff",
                          "btn_front", [{"target": "WN_Manager", "op": "ChangeDir", "arg": True}], 28),
@@ -205,7 +223,7 @@ def numbers():
                          "btn_back_camera", [{"target": "WN_Manager", "op": "ChangeDir", "arg": False}], 28),
             small_button("btnScreenShot", rect((0, 0), pivot=(0, 0), pos=(24, 24), size=(200, 80)), "#9b59d0ff",
                          "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30),
-            small_button("btnSwitchCamera", rect((0, 0), pivot=(0, 0), pos=(240, 24), size=(200, 80)), "#9b59d0ff",
+            small_button("btnSwitchCamera", rect((0, 0), pivot=(0, 0), pos=(24, 114), size=(200, 80)), "#9b59d0ff",
                          "btn_switch_camera", [{"target": "Share", "op": "BtnSwitchCamera"}], 26)]},
         preview_panel(),
     ]}

@@ -104,11 +104,15 @@ def smile(x, y, w, z):
                    w * 0.1, INK, z=z) for dx in (-0.3, 0.0, 0.3)]
 
 
+# The content's anchor on a card is scaled by this (tools/scenegen/numbers.py): an anchor unit
+# is this many of the card's (a card is 3 x 4 of those).
+CARD_SCALE = 1.55
 # The numeral's model sits this far up the card from its node (which count mode puts at
-# (0, 0.6, 0)), over the printed numeral and clear of the row of objects; one em of the glyph
-# is this tall (a digit is about 0.73 em).
-NUMERAL_LIFT = 0.64
-NUMERAL_SIZE = 1.3
+# (0, 0.6, 0) in the anchor's units): over the printed numeral (its middle 1.02 card units up)
+# and clear of the row of objects. One em of the glyph is NUMERAL_SIZE tall (a digit is about
+# 0.73 em), 1.3 card units.
+NUMERAL_LIFT = round(1.02 / CARD_SCALE - 0.6, 4)
+NUMERAL_SIZE = round(1.3 / CARD_SCALE, 4)
 
 DEFAULT_SWAY = 2.0  # degrees
 

@@ -46,6 +46,22 @@ void ScriptedBackend::SetPlacement(const std::string& name, float x, float y, fl
     c.placed = true;
 }
 
+namespace {
+// Facing the camera (the card's face, +y, towards it, its top, +z, up), then tilted and turned.
+glm::mat4 PoseAt(const glm::vec3& p, float tilt, float turn) {
+    return glm::translate(glm::mat4(1.0f), p) *
+           glm::rotate(glm::mat4(1.0f), glm::radians(tilt), glm::vec3(1, 0, 0)) *
+           glm::mat4_cast(EulerToQuat({-90, 0, 0})) *
+           glm::rotate(glm::mat4(1.0f), glm::radians(turn), glm::vec3(0, 1, 0));
+}
+}  // namespace
+
+glm::mat4 ScriptedBackend::PlacementPose(const std::string& name) const {
+    auto it = cards_.find(name);
+    if (it == cards_.end()) return PoseAt({0, 0, 2.5f}, 0, 0);
+    return PoseAt(it->second.place, it->second.tilt, it->second.turn);
+}
+
 void ScriptedBackend::Poll(double, std::vector<ArMarkerReport>& changes,
                            std::vector<ArMarkerPose>& poses) {
     changes.insert(changes.end(), queued_.begin(), queued_.end());
@@ -53,16 +69,12 @@ void ScriptedBackend::Poll(double, std::vector<ArMarkerReport>& changes,
     int slot = 0;
     for (auto& [name, c] : cards_) {
         if (c.status == TrackingStatus::NO_POSE) continue;
-        // Facing the camera: the card's face (+y) towards it, its top (+z) up.
         glm::vec3 p = c.place;
         if (!c.placed) p.x = static_cast<float>(slot) * 1.2f;
         ++slot;
         ArMarkerPose pose;
         pose.name = name;
-        pose.pose = glm::translate(glm::mat4(1.0f), p) *
-                    glm::rotate(glm::mat4(1.0f), glm::radians(c.tilt), glm::vec3(1, 0, 0)) *
-                    glm::mat4_cast(EulerToQuat({-90, 0, 0})) *
-                    glm::rotate(glm::mat4(1.0f), glm::radians(c.turn), glm::vec3(0, 1, 0));
+        pose.pose = PoseAt(p, c.tilt, c.turn);
         poses.push_back(pose);
     }
 }

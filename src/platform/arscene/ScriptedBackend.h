@@ -1,6 +1,7 @@
 #pragma once
 // A tracker driven by commands: "card 3 found" sets every marker of card 3 to TRACKED.
 #include <map>
+#include <optional>
 
 #include "platform/arscene/ArBackend.h"
 
@@ -21,6 +22,15 @@ class ScriptedBackend : public ArBackend {
     void SetStatus(const std::string& name, int number, TrackingStatus status,
                    TrackingStatusDetail detail = TrackingStatusDetail::NORMAL);
     TrackingStatus StatusOf(const std::string& name) const;
+    // As if pictures came from this camera (the view then takes in what they would show);
+    // none by default.
+    void SetPictureIntrinsics(const CameraIntrinsics& k) { intrinsics_ = k; }
+    bool PictureIntrinsics(CameraIntrinsics& out) const override {
+        if (intrinsics_) out = *intrinsics_;
+        return intrinsics_.has_value();
+    }
+    // Card -> camera, card width 1, where the card is placed (whether it is seen or not).
+    glm::mat4 PlacementPose(const std::string& name) const;
     // Where a visible card sits: x, y in card widths from the view centre, distance in widths;
     // tilted by tiltDegrees about the view's x axis (top edge away from the camera) after a
     // turn of turnDegrees about its own normal.
@@ -41,6 +51,7 @@ class ScriptedBackend : public ArBackend {
     };
     std::map<std::string, Card> cards_;
     std::vector<ArMarkerReport> queued_;
+    std::optional<CameraIntrinsics> intrinsics_;
     bool running_ = false;
 };
 
