@@ -29,6 +29,7 @@
 #include "platform/core/Prefs.h"
 #include "platform/display/DisplaySystem.h"
 #include "platform/display/Renderers.h"
+#include "platform/render/Particles.h"
 #include "platform/scene/SceneManager.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +117,17 @@ class ObjectsInView : public ::testing::Test {
             distance *= std::sqrt(area / (0.25f * screen.x * screen.y));
         }
         services_->Ar().BeginFrame();  // a card in view takes its place now
+    }
+
+    // The Numbers scene with its first question asked.
+    void AskFirstQuestion(zivrel::QuizModeHandler*& quiz) {
+        ASSERT_NO_FATAL_FAILURE(Open("Numbers"));
+        quiz = zivrel::QuizModeHandler::Instance;
+        ASSERT_NE(quiz, nullptr);
+        // The first press plays the instruction, the second asks at once.
+        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnQuestion\n"
+                                          "tap Canvas/panelButtons/btnQuestion\n"),
+                  0);
     }
 
     // Every pose of card n: measured, a tile each on the sheet, faults collected.
@@ -243,13 +255,8 @@ TEST_P(EveryCardCounted, AtEveryPose) {
 INSTANTIATE_TEST_SUITE_P(Editions, EveryCardCounted, ::testing::Values(1, 2));
 
 TEST_F(ObjectsInView, EveryQuizQuestionAskedAndAnswered) {
-    ASSERT_NO_FATAL_FAILURE(Open("Numbers"));
-    auto* quiz = zivrel::QuizModeHandler::Instance;
-    ASSERT_NE(quiz, nullptr);
-    // The first press plays the instruction, the second asks at once.
-    ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnQuestion\n"
-                                      "tap Canvas/panelButtons/btnQuestion\n"),
-              0);
+    zivrel::QuizModeHandler* quiz = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AskFirstQuestion(quiz));
     std::set<std::string> asked;
     const std::size_t questions = quiz->_QuizList.size();
     for (std::size_t k = 0; k < questions; ++k) {
@@ -304,4 +311,77 @@ TEST_F(ObjectsInView, EveryExerciseAskedAndAnswered) {
     }
     EXPECT_EQ(asked.size(), exercises);
     Report();
+}
+
+// Each counted object pops in small and grows past its size, and hops while its number is said.
+TEST_F(ObjectsInView, CountedObjectsPopInAndHopAsTheirNumberIsSaid) {
+    ASSERT_NO_FATAL_FAILURE(Open("Numbers"));
+    auto* count = zivrel::CountModeHandler::Instance;
+    ASSERT_NE(count, nullptr);
+    Place(1, 3, 0, 0);
+    scripted_->SetStatus(MarkerName(1, 3), 3, zv::TrackingStatus::TRACKED);
+    ASSERT_TRUE(engine_.RunUntil([&] { return count->_objActive.size() == 2; }, 10));
+    zv::Node* first = count->_objActive[1].Get();
+    std::vector<Outline> seen;
+    for (int f = 0; f < 18; ++f) {  // 1.2 s at 15 frames a second
+        seen.push_back(sight_->Alone(first));
+        engine_.RunFrame();
+    }
+    const Outline& settled = seen.back();
+    int biggest = 0;
+    float highest = settled.centre.y;
+    for (std::size_t f = 0; f < seen.size(); ++f) {
+        biggest = std::max(biggest, seen[f].pixels);
+        if (f >= 6) highest = std::min(highest, seen[f].centre.y);  // once it has popped in
+    }
+    EXPECT_LT(seen[0].pixels, settled.pixels / 2);  // born small
+    EXPECT_GT(biggest, settled.pixels * 1.1);       // past its size, then back
+    EXPECT_LT(highest, settled.centre.y - 8.0f);    // up in a hop (screen y grows downwards)
+}
+
+// A wrong card: the question's objects shake their heads. The right one: 1 s later, on the card,
+// they jump and a burst of stars goes up over them.
+TEST_F(ObjectsInView, AWrongCardShakesTheObjectsTheRightOneMakesThemJumpUnderStars) {
+    zivrel::QuizModeHandler* quiz = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AskFirstQuestion(quiz));
+    const auto& q = quiz->_QuizList[static_cast<std::size_t>(quiz->qNo - 1)];
+    std::size_t total = 0;
+    for (const auto& row : q.objType) total += row.objTextures.size();
+    ASSERT_TRUE(engine_.RunUntil([&] { return quiz->_objActive.size() == total; }, 30));
+    engine_.RunFor(1.5);
+    zv::Node* first = quiz->_objActive[0].Get();
+    // How far it goes to the side over 0.6 s (the idle sway hardly moves it).
+    auto sideways = [&] {
+        const float start = sight_->Alone(first).centre.x;
+        float most = 0;
+        for (int f = 0; f < 9; ++f) {
+            engine_.RunFrame();
+            most = std::max(most, std::abs(sight_->Alone(first).centre.x - start));
+        }
+        return most;
+    };
+    const float quiet = sideways();
+    const int wrong = q.answer % 10 + 1;
+    Place(1, wrong, 30, 0);
+    scripted_->SetStatus(MarkerName(1, wrong), wrong, zv::TrackingStatus::TRACKED);
+    const float shaking = sideways();
+    EXPECT_GT(shaking, quiet + 4) << "quiet " << quiet << " px, after the wrong card " << shaking;
+    scripted_->SetStatus(MarkerName(1, wrong), wrong, zv::TrackingStatus::NO_POSE);
+    engine_.RunFor(0.5);
+
+    Place(1, q.answer, 30, 0);
+    scripted_->SetStatus(MarkerName(1, q.answer), q.answer, zv::TrackingStatus::TRACKED);
+    engine_.RunFor(1.0);
+    const Outline landed = sight_->Alone(first);
+    float highest = landed.centre.y;
+    int stars = 0;
+    for (int f = 0; f < 10; ++f) {
+        engine_.RunFrame();
+        highest = std::min(highest, sight_->Alone(first).centre.y);
+        for (auto* fx : engine_.FindComponents<zv::ParticleEffect>())
+            if (fx->node().name.rfind("StarBurst", 0) == 0 && fx->System())
+                stars = std::max(stars, fx->System()->Count());
+    }
+    EXPECT_LT(highest, landed.centre.y - 10.0f);  // up in a jump
+    EXPECT_GT(stars, 20);
 }

@@ -61,6 +61,7 @@ def account():
             "_NumberPerent": ["Cards/Card%d/Face/Anchor" % n for n in range(1, 11)],
             "_QuizList": exercises(), "_perent": "ARCamera/Content", "ARCamera": "ARCamera",
             "_WinParticles": {"node": "ARCamera/WinEffect", "component": "ParticleEffect"},
+            "_StarBurst": {"template": "StarBurst"},
             "btnStart": p + "btnStart", "btnNext": p + "btnNext", "btnPrev": p + "btnPrev",
             "_ARCamera": "ARCamera"}]},
         {"name": "Capture", "components": [{"type": "ScreenCapture"}]},

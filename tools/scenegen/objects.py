@@ -66,6 +66,16 @@ def textures():
         return (0, 0, 0, int(255 * a))
     png(os.path.join(TEXTURES, "shadow.png"), 64, 64, shadow, alpha=True)
 
+    # A soft white five-pointed star for the bursts of stars (tinted by the particles).
+    def star(x, y):
+        u, v = (x + 0.5) / 32 - 1, 1 - (y + 0.5) / 32
+        r, a = math.hypot(u, v), math.atan2(v, u) - math.pi / 2
+        k = (math.cos(5 * a) + 1) / 2  # 1 at the points, 0 between them
+        edge = 0.42 + 0.5 * k ** 2.5
+        alpha = max(0.0, min(1.0, (edge - r) * 12))
+        return (255, 255, 255, int(255 * alpha))
+    png(os.path.join(TEXTURES, "star.png"), 64, 64, star, alpha=True)
+
 
 def part(name, shape, pos, scale, colour, rot=0, skinned=True, **extra):
     c = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "shape": shape, "color": colour}
@@ -285,14 +295,19 @@ def objects():
         out["Numeral%d" % n] = {"name": "Numeral%d" % n, "components": [
             {"type": "Lively", "bob": 0.02, "sway": 2, "turn": 6, "period": 3.4}],
             "children": [model, shadow]}
+    # The effects' sizes and fall are in world units: on a card (its anchor scaled 10, the card
+    # 30 units wide) they are ten times what they would be in front of the camera; speeds follow
+    # the anchor's scale.
     out["Sparkle"] = {"name": "Sparkle", "components": [
-        {"type": "ParticleEffect", "burst": 24, "lifetime": 0.8, "speed": 0.35, "size": 0.05,
-         "gravity": -0.2, "startColor": [1, 0.95, 0.4, 1], "endColor": [1, 0.5, 0.9, 0]},
+        {"type": "ParticleEffect", "burst": 24, "lifetime": 0.8, "speed": 0.35, "size": 0.7,
+         "gravity": -2.0, "startColor": [1, 0.95, 0.4, 1], "endColor": [1, 0.5, 0.9, 0],
+         "texture": "textures/star.png"},
         {"type": "DestroyParticles"}]}
     # A right answer: a burst of gold and pink stars over the card, gone after two seconds.
     out["StarBurst"] = {"name": "StarBurst", "components": [
-        {"type": "ParticleEffect", "burst": 60, "lifetime": 1.3, "speed": 1.4, "size": 0.2,
-         "gravity": -0.9, "startColor": [1, 0.88, 0.25, 1], "endColor": [1, 0.45, 0.8, 0]},
+        {"type": "ParticleEffect", "burst": 60, "lifetime": 1.3, "speed": 1.4, "size": 3.0,
+         "gravity": -12.0, "startColor": [1, 0.88, 0.25, 1], "endColor": [1, 0.45, 0.8, 0],
+         "texture": "textures/star.png"},
         {"type": "DestroyParticles"}]}
     out["Fireworks"] = {"name": "Fireworks", "components": [
         {"type": "ParticleEffect", "playOnAwake": False, "looping": True, "duration": 0.8, "burst": 80,

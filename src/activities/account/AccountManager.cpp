@@ -1,6 +1,7 @@
 #include "activities/account/AccountManager.h"
 
 #include "activities/ContentAnchor.h"
+#include "activities/interaction/Lively.h"
 #include "content/Narration.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
@@ -136,6 +137,7 @@ void AccountManager::OnTrackingFound(int number) {
     if ((btnStart && btnStart->ActiveSelf()) || isCreating) return;
     const AccountObjects& q = _QuizList[static_cast<std::size_t>(qNo - 1)];
     if (number != q.answer) {
+        ShakeAll(_objActive);
         PlayNarration("WrongAnswer-" + Lang());
         PausePlayMusic();
         return;
@@ -149,6 +151,7 @@ void AccountManager::OnTrackingFound(int number) {
         zv::Tween::RotateLocal(root, {0, 0, 0}, 1.0);
     }
     CallLater("PlayWinParticals", 1.0);
+    CallLater("Cheer", 1.0);
     CallLater("ResetParent", 5.0);
     CallLater("NextQuestion", 5.0);
     PlayNarration("RightAnswer-" + Lang());
@@ -157,6 +160,10 @@ void AccountManager::OnTrackingFound(int number) {
 
 void AccountManager::PlayWinParticals() {
     if (auto* fx = _WinParticles.Get()) fx->Play();
+}
+
+void AccountManager::Cheer() {
+    zivrel::Cheer(_objActive, _perent.Get(), _StarBurst.Get(), ARCamera.Get());
 }
 
 void AccountManager::ResetParent() {
@@ -235,11 +242,12 @@ ZV_RECORD(AccountManager::AccountObjects,
               ZV_FIELD(objToRemove) ZV_FIELD(prfbObject) ZV_FIELD(objType))
 ZV_REGISTER(AccountManager,
             ZV_FIELD(_NumberPerent) ZV_FIELD(_QuizList) ZV_FIELD(_perent) ZV_FIELD(ARCamera)
-                ZV_FIELD(_WinParticles) ZV_FIELD(btnStart) ZV_FIELD(btnNext) ZV_FIELD(btnPrev)
-                    ZV_FIELD(_ARCamera) ZV_OP(CreateObjects) ZV_OP(BtnNext) ZV_OP(BtnPrev)
-                        ZV_OP(BtnBack) ZV_OP(OnTrackingFound) ZV_OP(OnTrackingLost) ZV_OP(ChangeDir)
-                            ZV_OP(PausePlayMusic) ZV_OP(PlayMusic) ZV_OP(GetGroundPlan)
-                                ZV_OP(PlayWinParticals) ZV_OP(ResetParent) ZV_OP(NextQuestion)
-                                    ZV_OP(ChangeCameraRotation))
+                ZV_FIELD(_WinParticles) ZV_FIELD(_StarBurst) ZV_FIELD(btnStart) ZV_FIELD(btnNext)
+                    ZV_FIELD(btnPrev) ZV_FIELD(_ARCamera) ZV_OP(CreateObjects) ZV_OP(BtnNext)
+                        ZV_OP(BtnPrev) ZV_OP(BtnBack) ZV_OP(OnTrackingFound) ZV_OP(OnTrackingLost)
+                            ZV_OP(ChangeDir) ZV_OP(PausePlayMusic) ZV_OP(PlayMusic)
+                                ZV_OP(GetGroundPlan) ZV_OP(PlayWinParticals) ZV_OP(Cheer)
+                                    ZV_OP(ResetParent) ZV_OP(NextQuestion)
+                                        ZV_OP(ChangeCameraRotation))
 
 }  // namespace zivrel

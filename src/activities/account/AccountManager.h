@@ -39,6 +39,7 @@ class AccountManager : public zv::Component {
     zv::Ref<zv::Node> _perent;
     zv::Ref<zv::Node> ARCamera;
     zv::Ref<zv::ParticleEffect> _WinParticles;
+    zv::Ref<zv::Node> _StarBurst;  // a right answer's stars over the card, beside the win effect
     int qNo = 1;
     int maxObjectByLine = 0;
     zv::Ref<zv::Node> btnStart, btnNext, btnPrev;
@@ -62,6 +63,7 @@ class AccountManager : public zv::Component {
     void ShuffleList();
     zv::Sequence CreateObjectsCo(int question, int typeIndex);
     void PlayWinParticals();
+    void Cheer();  // 1 s after a right answer, as the objects land
     void ResetParent();
     void NextQuestion();
     zv::Sequence ChangeCameraRotation(bool isFront);

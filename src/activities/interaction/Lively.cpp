@@ -26,6 +26,20 @@ Lively* LifeOf(zv::Node* object) {
     return object ? object->GetComponent<Lively>() : nullptr;
 }
 
+void Cheer(const std::vector<zv::Ref<zv::Node>>& objects, zv::Node* root, const zv::Node* burst,
+           const zv::Node* camera) {
+    // A new question may already hang in front of the camera: no jumping and no stars there.
+    if (!root || root->Parent() == camera) return;
+    for (const auto& r : objects)
+        if (Lively* life = LifeOf(r.Get())) life->Jump();
+    if (zv::Node* fx = zv::Clone(burst, root)) fx->SetLocalPosition({0, 0, -0.3f});
+}
+
+void ShakeAll(const std::vector<zv::Ref<zv::Node>>& objects) {
+    for (const auto& r : objects)
+        if (Lively* life = LifeOf(r.Get())) life->Shake();
+}
+
 void Lively::OnEnable() {
     if (model_) return;
     model_ = node().Find("Model");
@@ -38,9 +52,8 @@ void Lively::OnEnable() {
     if (shadow_) shadowScale_ = shadow_->LocalScale();
     born_ = zv::Time::Now();
     // Neighbours along a row idle out of step.
-    phase_ = static_cast<float>(std::fmod(std::abs(node().LocalPosition().x * 7.3 +
-                                                   node().LocalPosition().y * 3.1),
-                                          1.0));
+    phase_ = static_cast<float>(
+        std::fmod(std::abs(node().LocalPosition().x * 7.3 + node().LocalPosition().y * 3.1), 1.0));
     Apply(born_);
 }
 
@@ -104,8 +117,12 @@ void Lively::Apply(double now) {
                 move_ = Move::None;
                 break;
             }
-            euler.z += static_cast<float>(14.0 * std::sin(6.0 * kPi * t / kShake) *
-                                          (1.0 - t / kShake));
+            {
+                // Side to side, tipping as it goes: round objects show it too.
+                const double swing = std::sin(6.0 * kPi * t / kShake) * (1.0 - t / kShake);
+                euler.z += static_cast<float>(12.0 * swing);
+                offset.x += static_cast<float>(0.09 * swing);
+            }
             break;
         case Move::None:
             break;

@@ -3,7 +3,10 @@
 // (rises and falls, sways, turns a little), hops when its number is said, jumps for joy at a
 // right answer and shakes its head at a wrong one. Only the object's "Model" child moves (and
 // its "Shadow" grows with it), so the object itself stays exactly where the activity put it.
+#include <vector>
+
 #include "platform/core/Component.h"
+#include "platform/core/Object.h"
 
 #include <glm/vec3.hpp>
 
@@ -44,5 +47,12 @@ class Lively : public zv::Component {
 
 // The life of an object, when it has one.
 Lively* LifeOf(zv::Node* object);
+
+// A right answer: when the objects are on their card (not waiting in front of the camera),
+// they jump for joy and a copy of `burst` (stars) goes up in front of them, under `root`.
+void Cheer(const std::vector<zv::Ref<zv::Node>>& objects, zv::Node* root, const zv::Node* burst,
+           const zv::Node* camera);
+// A wrong card: the objects shake their heads.
+void ShakeAll(const std::vector<zv::Ref<zv::Node>>& objects);
 
 }  // namespace zivrel

@@ -2,6 +2,7 @@
 
 #include "activities/ContentAnchor.h"
 #include "activities/interaction/Interaction.h"
+#include "activities/interaction/Lively.h"
 #include "content/Narration.h"
 #include "content/Subtitles.h"
 #include "platform/base/Log.h"
@@ -141,6 +142,8 @@ zv::Sequence CountModeHandler::InstantiateChildObj(int n) {
             _objActive.push_back(obj);
             if (!entry.objTextures.empty() && i < static_cast<int>(entry.objTextures.size()))
                 TextureSkinnedParts(*obj, entry.objTextures[static_cast<std::size_t>(i)]);
+            // The narration says its number now (the pack starts word i at step i).
+            if (Lively* life = LifeOf(obj)) life->Bounce();
         }
         co_await zv::Wait(step);
     }
@@ -281,10 +284,12 @@ void QuizModeHandler::OnTrackingFound(int n) {
             zv::Tween::RotateLocal(anchor, {0, 0, 0}, 1.0);
         }
         CallLater("PlayWinParticals", 1.0);
+        CallLater("Cheer", 1.0);
         StartSequence("ResetParent", ResetParent(7.0f));
         id = "RightAnswer-" + Lang();
     } else {
         id = "WrongAnswer-" + Lang();
+        ShakeAll(_objActive);
     }
     PlayNarration(id);
     if (WN_Manager::Instance) WN_Manager::Instance->PausePlayMusic();
@@ -292,6 +297,10 @@ void QuizModeHandler::OnTrackingFound(int n) {
 
 void QuizModeHandler::PlayWinParticals() {
     if (auto* fx = _WinParticles.Get()) fx->Play();
+}
+
+void QuizModeHandler::Cheer() {
+    zivrel::Cheer(_objActive, _perent.Get(), _StarBurst.Get(), ARCamera.Get());
 }
 
 zv::Sequence QuizModeHandler::ResetParent(float waitTime) {
@@ -470,8 +479,9 @@ ZV_RECORD(QuizModeHandler::QuizObjects, ZV_FIELD(Index) ZV_FIELD(prfbObject) ZV_
                                             ZV_FIELD(answer) ZV_FIELD(objType))
 ZV_REGISTER(QuizModeHandler,
             ZV_FIELD(_QuizList) ZV_FIELD(_perent) ZV_FIELD(ARCamera) ZV_FIELD(_WinParticles)
-                ZV_OP(CreateObjects) ZV_OP(OnTrackingFound) ZV_OP(OnTrackingLost) ZV_OP(Refresh)
-                    ZV_OP(ShuffleList) ZV_OP(PlayWinParticals) ZV_OP(ChangeDir))
+                ZV_FIELD(_StarBurst) ZV_OP(Cheer) ZV_OP(CreateObjects) ZV_OP(OnTrackingFound)
+                    ZV_OP(OnTrackingLost) ZV_OP(Refresh) ZV_OP(ShuffleList) ZV_OP(PlayWinParticals)
+                        ZV_OP(ChangeDir))
 ZV_REGISTER(WN_Manager,
             ZV_FIELD(btnQuestion) ZV_FIELD(_ARCamera) ZV_OP(OnTrackingFound) ZV_OP(OnTrackingLost)
                 ZV_OP(BtnQuestion) ZV_OP(BtnBack) ZV_OP(PausePlayMusic) ZV_OP(ResetQuestion)

@@ -79,6 +79,7 @@ class QuizModeHandler : public zv::Component {
     zv::Ref<zv::Node> _perent;
     zv::Ref<zv::Node> ARCamera;
     zv::Ref<zv::ParticleEffect> _WinParticles;
+    zv::Ref<zv::Node> _StarBurst;  // a right answer's stars over the card, beside the win effect
     int qNo = 0;
     bool isDirFront = false;
 
@@ -87,6 +88,7 @@ class QuizModeHandler : public zv::Component {
     void Start() override;
 
     void CreateObjects();
+    void Cheer();  // 1 s after a right answer, as the objects land
     void OnTrackingFound(int number);
     void OnTrackingLost() {}
     void Refresh();
