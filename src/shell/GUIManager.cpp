@@ -25,6 +25,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "shell/GUIManagerState.h"
+#include "shell/GrownUpGate.h"
 #include "shell/Languages.h"
 #include "shell/LocalizationManager.h"
 
@@ -115,7 +116,11 @@ void GUIManager::Update() {
             zv::Log::Info("Block");
         } else {
             zv::Log::Info("Unblock");
-            BtnBack();
+            // An open grown-up gate is what the key leaves first.
+            if (GrownUpGate* gate = GrownUpGate::OpenGate())
+                gate->Close();
+            else
+                BtnBack();
         }
     }
     if (async && async->Failed()) {

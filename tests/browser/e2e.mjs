@@ -97,6 +97,13 @@ try {
     const at = await waitFor(`${p} on screen`, async () => (await active(p)) && point(p));
     await page.touchscreen.tap(at.x, at.y);
   }
+  // A grown-up's finger kept on the control for a while (the grown-up gate's hold button).
+  async function hold(p, seconds) {
+    const at = await waitFor(`${p} on screen`, async () => (await active(p)) && point(p));
+    await page.touchscreen.touchStart(at.x, at.y);
+    await new Promise((ok) => setTimeout(ok, seconds * 1000));
+    await page.touchscreen.touchEnd();
+  }
   async function shot(name) {
     await page.screenshot({path: path.join(outDir, name)});
   }
@@ -172,6 +179,7 @@ try {
   check(picture && picture.png && picture.bytes > 10000, `the photo is a PNG in the data folder (${picture && picture.bytes} bytes)`);
   await shot('06-preview.png');
   await tap('Canvas/panelPrivew/btnShare');
+  await hold('Canvas/GrownUpGate/Panel/Card/btnHold', 2.5);
   const handed = await waitFor('the picture handed over', () => page.evaluate(() => Module.zvShared && Module.zvShared[0]), 15);
   check(handed.bytes > 10000 && (handed.via === 'share' || handed.via === 'download'),
         `the picture was handed to the browser (${handed.via}, ${handed.name}, ${handed.bytes} bytes)`);

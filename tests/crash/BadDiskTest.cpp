@@ -113,7 +113,7 @@ class BadDiskTest : public ::testing::TestWithParam<Case> {
     static constexpr const char* kSwitchToRussian =
         "tap Canvas/Panel_Home/btnSetting\nwait 0.3\n"
         "select Canvas/Panel_Settings/LanguageDropdown 5\n"
-        "tap Canvas/Panel_Settings/dialogBox/btnYes\n";
+        "tap Canvas/Panel_Settings/dialogBox/btnYes\n" ZV_HOLD_GATE("2.05");
 
     TestFolders dir_{"crash-disk"};
     Home home_;

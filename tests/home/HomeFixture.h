@@ -36,6 +36,9 @@
 #include "shell/LocalizationManager.h"
 
 namespace fs = std::filesystem;
+
+// Yes to the download question, then the grown-up gate passed as a grown-up passes it.
+#define CONFIRM_DOWNLOAD "tap Canvas/Panel_Settings/dialogBox/btnYes\n" ZV_HOLD_GATE("2.05")
 using zivrel::GUIManager;
 using zivrel::ScreenName;
 

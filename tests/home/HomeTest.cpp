@@ -219,8 +219,7 @@ TEST_F(HomeTest, LanguageSwitchDownloadsInstallsAndRebuildsHome) {
     ReachHome();
     UsePackServer("ru", zv::test::FaultSpec::Throttle(400000));
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
-                     "select Canvas/Panel_Settings/LanguageDropdown 5\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 5\n" CONFIRM_DOWNLOAD
                      "wait-until active Canvas/Panel_Settings/AssetDownloadBar 5\n"),
               0);
     EXPECT_TRUE(GUIManager::Instance->disableBack);
@@ -238,8 +237,7 @@ TEST_F(HomeTest, ConnectionTestFollowsThePackSource) {
     zv::SetForceOffline(true);
     ReachHome(std::nullopt);
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
-                     "select Canvas/Panel_Settings/LanguageDropdown 2\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
+                     "select Canvas/Panel_Settings/LanguageDropdown 2\n" CONFIRM_DOWNLOAD),
               0);
     ExpectSwitchedTo("FR", "Bonjour !");
     EXPECT_FALSE(zv::Log::Contains("No Intrnet"));
@@ -251,8 +249,7 @@ TEST_F(HomeTest, ConnectionTestFollowsThePackSource) {
         zv::test::TestHttpServer::RefusedUrl("/x").substr(
             0, zv::test::TestHttpServer::RefusedUrl("/x").size() - 2);
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
-                     "select Canvas/Panel_Settings/LanguageDropdown 3\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 3\n" CONFIRM_DOWNLOAD
                      "wait-until active Canvas/Panel_Settings/panelError 10\n"),
               0);
     EXPECT_TRUE(zv::Log::Contains("No Intrnet"));
@@ -265,9 +262,7 @@ TEST_F(HomeTest, ConnectionTestFollowsThePackSource) {
 
     // A pack server that answers: the test asks it, then the pack comes from it.
     zv::test::TestHttpServer& server = UsePackServer("sp", {});
-    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 3\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
-              0);
+    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 3\n" CONFIRM_DOWNLOAD), 0);
     auto spanish = [&] { return zv::Prefs::GetString("CurrentLanguage", "") == "SP"; };
     EXPECT_TRUE(engine_->RunUntil(spanish, 30));
     EXPECT_GE(server.Hits("/sp_audio.0"), 2);  // the test, then the download
@@ -292,7 +287,7 @@ TEST_F(HomeTest, TheLanguageCannotBeChosenAgainWhileAPackIsOnItsWay) {
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
     const glm::vec4 usable = drawn();
     ASSERT_EQ(Script("select " + dropdown +
-                     " 2\ntap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                     " 2\n" CONFIRM_DOWNLOAD
                      "wait-until active Canvas/Panel_Settings/AssetDownloadBar 5\n"),
               0);
     EXPECT_FALSE(opensOnTap());
@@ -313,8 +308,7 @@ TEST_F(HomeTest, AFailingSwitchLeavesTheLanguageChoiceOpen) {
     ReachHome();
     UsePackServer("sp", zv::test::FaultSpec::DropAfter(4096));
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
-                     "select Canvas/Panel_Settings/LanguageDropdown 3\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                     "select Canvas/Panel_Settings/LanguageDropdown 3\n" CONFIRM_DOWNLOAD
                      "wait-until active Canvas/Panel_Settings/panelError 10\n"),
               0);
     // It goes on trying, and its error shows once: it would cover the panel for as long as
@@ -323,9 +317,7 @@ TEST_F(HomeTest, AFailingSwitchLeavesTheLanguageChoiceOpen) {
     EXPECT_TRUE(zivrel::AssetDownloader::Instance->Installing());
     EXPECT_GT(server_->Hits("/sp_audio.0"), 2);
     EXPECT_FALSE(Active("Canvas/Panel_Settings/panelError"));
-    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 2\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnYes\n"),
-              0);
+    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 2\n" CONFIRM_DOWNLOAD), 0);
     ExpectSwitchedTo("FR", "Bonjour !");
 }
 
@@ -348,8 +340,7 @@ TEST_F(HomeTest, ASwitchGoesOnThroughAnActivity) {
         ReachHome();
         UsePackServer("sp", zv::test::FaultSpec::StallAfter(200000, c.stallSeconds));
         ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
-                         "select Canvas/Panel_Settings/LanguageDropdown 3\n"
-                         "tap Canvas/Panel_Settings/dialogBox/btnYes\n"
+                         "select Canvas/Panel_Settings/LanguageDropdown 3\n" CONFIRM_DOWNLOAD
                          "wait-until active Canvas/Panel_Settings/AssetDownloadBar 5\n"
                          "tap Canvas/Panel_Settings/btnBack\nwait 0.5\n"
                          "tap Canvas/Panel_Home/btnNumber\nwait 0.5\n"
@@ -445,7 +436,7 @@ TEST_F(HomeTest, SlowConnectionTestKeepsTheFramesComingAndEndsAtItsTimeout) {
               0);
     const auto frames = engine_->FrameCount();
     const auto start = Clock::now();
-    ASSERT_EQ(Script("tap Canvas/Panel_Settings/dialogBox/btnYes\n"), 0);
+    ASSERT_EQ(Script(CONFIRM_DOWNLOAD), 0);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "the tap waited";
     EXPECT_TRUE(Active("Canvas/Panel_Settings/dialogBox"));  // the question waits for the answer
     ASSERT_EQ(Script("wait-until active Canvas/Panel_Settings/panelError 10\n"), 0);
@@ -460,10 +451,10 @@ TEST_F(HomeTest, SlowConnectionTestKeepsTheFramesComingAndEndsAtItsTimeout) {
     // Cancelled while the test waits: nothing follows once it would have ended.
     zv::Log::ClearHistory();
     engine_->FindPath("Canvas/Panel_Settings/panelError")->SetActive(false);
-    ASSERT_EQ(Script("select Canvas/Panel_Settings/LanguageDropdown 3\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnYes\nwait 0.2\n"
-                     "tap Canvas/Panel_Settings/dialogBox/btnNo\nwait 2\n"),
-              0);
+    ASSERT_EQ(
+        Script("select Canvas/Panel_Settings/LanguageDropdown 3\n" CONFIRM_DOWNLOAD "wait 0.2\n"
+               "tap Canvas/Panel_Settings/dialogBox/btnNo\nwait 2\n"),
+        0);
     EXPECT_FALSE(zv::Log::Contains("No Intrnet"));
     EXPECT_FALSE(zv::Log::Contains("Downloding language"));
     EXPECT_FALSE(Active("Canvas/Panel_Settings/dialogBox"));

@@ -179,8 +179,8 @@ std::string FakeMailer(const fs::path& dir, const fs::path& out, int status) {
     return script.string();
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i)
+bool WaitFor(const std::function<bool()>& done, int tries = 1000) {
+    for (int i = 0; i < tries && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return done();
 }
@@ -204,9 +204,15 @@ TEST(ShareOnScreen, ThePreviewsShareButtonHandsThePictureToTheDesktop) {
         fs::remove(out);
         zv::Log::ClearHistory();
         zv::ShareSheet::SetProgram(FakeMailer(folders.Dir(), out, status));
+        // Share asks the grown-up gate first: the picture leaves only once its button has
+        // been held for two seconds; a shorter hold and taps on it do nothing.
         ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnScreenShot\nwait 1.2\n"
-                                          "tap Canvas/panelPrivew/btnShare\nwait 0.1\n"),
+                                          "tap Canvas/panelPrivew/btnShare\nwait 0.5\n"
+                                          "tap " ZV_GATE_HOLD "\ntap " ZV_GATE_HOLD
+                                          "\n" ZV_HOLD_GATE("1.5") "wait 0.5\n"),
                   0);
+        EXPECT_FALSE(WaitFor([&] { return fs::exists(out); }, 50)) << "shared behind the gate";
+        ASSERT_EQ(zv::Automation::RunText(ZV_HOLD_GATE("2.1") "wait 0.1\n"), 0);
         ASSERT_TRUE(WaitFor([&] { return fs::exists(out); })) << "the share handler never ran";
         std::stringstream args;
         args << std::ifstream(out).rdbuf();
@@ -219,7 +225,9 @@ TEST(ShareOnScreen, ThePreviewsShareButtonHandsThePictureToTheDesktop) {
     }
     zv::ShareSheet::SetProgram((folders.Dir() / "no-such-xdg-email").string());
     zv::Log::ClearHistory();
-    ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelPrivew/btnShare\nwait 0.1\n"), 0);
+    ASSERT_EQ(zv::Automation::RunText(
+                  "tap Canvas/panelPrivew/btnShare\n" ZV_HOLD_GATE("2.1") "wait 0.1\n"),
+              0);
     EXPECT_TRUE(zv::Log::Contains("no desktop share handler"));
     EXPECT_TRUE(zv::Log::Contains("no-such-xdg-email"));
     zv::ShareSheet::SetProgram("");

@@ -70,10 +70,15 @@ class Soak {
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "home");
-        // Sharing hands the picture to the desktop's mail tool; here it goes nowhere.
-        const fs::path stub = dir_ / "bin" / "xdg-email";
-        std::ofstream(stub) << "#!/bin/sh\nexit 0\n";
-        fs::permissions(stub, fs::perms::owner_all);
+        // Sharing hands the picture to the desktop's mail tool, and the printable cards go to
+        // the desktop's handler: here each only notes that it was asked. Both wait behind the
+        // grown-up gate, which a child pressing at random must never pass.
+        for (const char* tool : {"xdg-email", "open"}) {
+            const fs::path stub = dir_ / "bin" / tool;
+            std::ofstream(stub) << "#!/bin/sh\necho \"$@\" >> '" << (dir_ / "asked").string()
+                                << "'\nexit 0\n";
+            fs::permissions(stub, fs::perms::owner_all);
+        }
         // The settings panel's connection test passes, so confirmed language changes install
         // the packs built with the app.
         std::ofstream(dir_ / "online") << "ok\n";
@@ -81,6 +86,8 @@ class Soak {
     ~Soak() {
         if (!std::getenv("ZIVREL_KEEP_TEST_FILES")) fs::remove_all(dir_);
     }
+    // What the share sheet and the desktop's handler were asked for, one line each.
+    std::vector<std::string> Asked() const { return ReadLines(dir_ / "asked"); }
 
     void Run(Segment& s, unsigned long long seed) {
         const fs::path script = dir_ / (s.name + ".txt"), stats = dir_ / (s.name + ".stats"),
@@ -107,16 +114,18 @@ class Soak {
                     // so that the next change finds the settings button.
                     out << "call GUIManager.BtnAction btnSetting\nselect " << set
                         << "LanguageDropdown " << (i + 1) % 6 << "\nwait 0.5\ntap " << set
-                        << "dialogBox/btnYes\nwait 6.5\nmonkey " << kSampleSeconds - 7 << " "
-                        << seed * 1000 + i
-                        << " Panel_Settings btnExit btnStart"
+                        << "dialogBox/btnYes\nhold Canvas/GrownUpGate/Panel/Card/btnHold "
+                           "Canvas/GrownUpGate/Panel/Card/btnHold 1\n"
+                        << "wait 2.05\nrelease\n"
+                        << "wait 6.45\nmonkey " << kSampleSeconds - 9 << " " << seed * 1000 + i
+                        << " Panel_Settings btnExit btnStart btnMarker"
                            " back\n";
                 } else {
-                    // The exit confirmation would end the session; everything else is fair
-                    // game, but in a scene of its own the monkey stays until its last minute.
+                    // Everything is fair game (quitting waits behind the grown-up gate), but in
+                    // a scene of its own the monkey stays until its last minute.
                     const bool stay = !s.stayIn.empty() && t + 60 < s.seconds;
                     out << "monkey " << kSampleSeconds << " " << seed * 1000 + i
-                        << " Panel_Exit/btnYes" << (stay ? " btnBack back" : "") << "\n";
+                        << (stay ? " btnBack back" : "") << "\n";
                 }
                 out << "stats " << stats.string() << "\n";
             }
@@ -129,7 +138,8 @@ class Soak {
         std::ostringstream cmd;
         cmd << "env HOME=" << home << " XDG_CONFIG_HOME=" << home << "/config"
             << " XDG_DATA_HOME=" << home << "/data XDG_PICTURES_DIR=" << home << "/pictures"
-            << " ZIVREL_DESKTOP_HANDLER=/bin/true SDL_VIDEODRIVER=offscreen"
+            << " ZIVREL_DESKTOP_HANDLER=" << (dir_ / "bin" / "open").string()
+            << " SDL_VIDEODRIVER=offscreen"
             << " SDL_AUDIODRIVER=dummy PATH=" << (dir_ / "bin").string() << ":"
             << (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") << " " << ZIVREL_APP
             << " --headless --camera scripted --seed " << seed << " --connection-test-url file://"
@@ -308,6 +318,7 @@ TEST(Soak, AChildPressingEverythingForALongSession) {
     }
 
     for (auto& e : errors) ADD_FAILURE() << e;
+    for (auto& a : soak.Asked()) ADD_FAILURE() << "passed the grown-up gate: " << a;
     for (auto& [kind, n] : warnings) std::cout << "warning x" << n << ": " << kind << "\n";
 
     for (auto& a : kAllowances)

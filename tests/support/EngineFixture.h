@@ -58,3 +58,9 @@ class TestFolders {
   private:
     std::filesystem::path dir_;
 };
+
+// Script lines that keep a finger on the grown-up gate's button for SECONDS, then lift it: how
+// a grown-up passes the gate.
+#define ZV_GATE_HOLD "Canvas/GrownUpGate/Panel/Card/btnHold"
+#define ZV_HOLD_GATE(SECONDS) \
+    "hold " ZV_GATE_HOLD " " ZV_GATE_HOLD " 1\nwait " SECONDS "\nrelease\n"

@@ -7,7 +7,7 @@ import os
 
 from startup import rect, stretch, image, ROOT
 from home import small_button, activity_back_button
-from numbers import marker, preview_panel, cards_with_anchors, rows_layout, variant, TEMPLATE
+from numbers import marker, preview_panel, share_gate, cards_with_anchors, rows_layout, variant, TEMPLATE
 
 CTL = "AccountManager"
 
@@ -68,7 +68,7 @@ def account():
         {"name": "Share", "components": [{"type": "ShareHandler", "panelPrivew": "Canvas/panelPrivew",
             "panelButtons": "Canvas/panelButtons", "rawImage": "Canvas/panelPrivew/Picture"}]},
         {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()],
-         "children": [buttons, preview]},
+         "children": [buttons, preview, share_gate()]},
     ]}
 
 

@@ -4,6 +4,7 @@ import json
 import os
 
 from startup import rect, stretch, text, image, label, ROOT
+from gate import gate, ask
 
 GUI = "GUIManager"
 PANEL = "#fffaf0ff"
@@ -109,7 +110,7 @@ def settings():
              {"name": "Question", "components": [rect(pos=(0, 60), size=(760, 160)), text("", 32, "#2b2b4aff", "MiddleCenter"),
                                                  {"type": "ArabicText", "enabled": False}]},
              small_button("btnYes", rect(pos=(160, -110), size=(220, 84)), "#37b36bff", "yes",
-                          [{"target": GUI, "op": "isDownloadingStart", "arg": True}], 34),
+                          ask("download"), 34),
              small_button("btnNo", rect(pos=(-160, -110), size=(220, 84)), "#e0457bff", "no",
                           [{"target": GUI, "op": "isDownloadingStart", "arg": False}], 34)]},
         {"name": "panelError", "active": False,
@@ -133,7 +134,7 @@ def home():
         small_button("btnSetting", rect(pos=(-330, -180), size=(280, 90)), "#37b36bff", "menu_settings",
                      act("btnSetting"), 32),
         small_button("btnMarker", rect(pos=(0, -180), size=(320, 90)), "#1fa5b5ff", "menu_cards",
-                     [{"target": GUI, "op": "GetMarker"}], 28),
+                     ask("print"), 28),
         small_button("btnExit", rect(pos=(330, -180), size=(280, 90)), "#e0457bff", "menu_exit",
                      act("btnExit"), 32),
     ], active=True, color="#00000000", size=(1200, 640))
@@ -145,7 +146,7 @@ def home():
     exitp = panel("Panel_Exit", [
         label("Question", "exit_question", rect(pos=(0, 60), size=(760, 100)), 40, "#2b2b4aff", bold=True),
         small_button("btnYes", rect(pos=(160, -80), size=(220, 84)), "#e0457bff", "yes",
-                     [{"target": GUI, "op": "BtnQuit"}], 34),
+                     ask("exit"), 34),
         small_button("btnNo", rect(pos=(-160, -80), size=(220, 84)), "#37b36bff", "no", back(), 34),
     ], size=(820, 340))
     panels = [main,
@@ -159,7 +160,10 @@ def home():
         {"name": "Canvas", "components": [{"type": "Canvas"}, stretch()],
          "children": [{"name": "Background", "components": [stretch(), image("#c8f0d2ff")]},
                       {"name": "Mascot", "components": [rect((1, 1), pivot=(1, 1), pos=(-30, -20), size=(120, 120)),
-                                                     image("#ffffffff", "textures/puzzle/mascot.png")]}] + panels},
+                                                     image("#ffffffff", "textures/puzzle/mascot.png")]}] + panels + [
+             gate([("print", "gate_print", [{"target": GUI, "op": "GetMarker"}]),
+                   ("exit", "gate_exit", [{"target": GUI, "op": "BtnQuit"}]),
+                   ("download", "gate_download", [{"target": GUI, "op": "isDownloadingStart", "arg": True}])])]},
         {"name": GUI, "components": [{"type": "GUIManager",
             "objScreens": ["Canvas/" + n for n in names],
             "txtVolume": s + "txtVolume",

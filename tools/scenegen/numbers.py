@@ -19,6 +19,7 @@ import os
 from startup import rect, stretch, text, image, label, ROOT
 from home import small_button, activity_back_button
 import objects
+from gate import gate, ask
 
 TEMPLATES = os.path.join(ROOT, "assets", "templates")
 TEMPLATE = {"apple": "Apple", "ball": "Ball", "star": "Star", "duck": "Duck", "car": "Car",
@@ -195,7 +196,7 @@ def preview_panel():
                 small_button("btnSave", rect(pos=(-220, -205), size=(200, 80)), "#37b36bff", "btn_save",
                              [{"target": "Share", "op": "BtnSave"}], 30),
                 small_button("btnShare", rect(pos=(0, -205), size=(200, 80)), "#3a6fd8ff", "btn_share",
-                             [{"target": "Share", "op": "BtnShare"}], 30),
+                             ask("share"), 30),
                 small_button("btnClose", rect(pos=(220, -205), size=(200, 80)), "#8a93a8ff", "btn_back",
                              [{"target": "Canvas/panelPrivew", "op": "Close"}], 30)]}
 
@@ -208,6 +209,11 @@ def cards_with_anchors():
         {"name": "Card%d" % n, "children": [{"name": "Face", "rotation": [90, 0, 0],
                                              "scale": [CARD_SCALE] * 3, "children": [
             {"name": "Anchor", "scale": [10, 10, 10]}]}]} for n in range(1, 11)]}
+
+
+def share_gate():
+    """Sharing a photo waits behind the grown-up gate; the Share node does the work."""
+    return gate([("share", "gate_share", [{"target": "Share", "op": "BtnShare"}])])
 
 
 # The buttons stand in columns at the sides (200 px wide), leaving the middle to the content.
@@ -226,6 +232,7 @@ def numbers():
             small_button("btnSwitchCamera", rect((0, 0), pivot=(0, 0), pos=(24, 114), size=(200, 80)), "#9b59d0ff",
                          "btn_switch_camera", [{"target": "Share", "op": "BtnSwitchCamera"}], 26)]},
         preview_panel(),
+        share_gate(),
     ]}
 
     cards = cards_with_anchors()

@@ -8,7 +8,7 @@ import os
 
 from startup import rect, stretch, ROOT
 from home import small_button, activity_back_button
-from numbers import marker, preview_panel
+from numbers import marker, preview_panel, share_gate
 from objects import png
 
 OUT = os.path.join(ROOT, "assets", "textures", "puzzle")
@@ -247,7 +247,7 @@ def puzzle_scene():
                          "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30),
             small_button("btnSwitchCamera", rect((0, 0), pivot=(0, 0), pos=(240, 24), size=(200, 80)), "#9b59d0ff",
                          "btn_switch_camera", [{"target": "Share", "op": "BtnSwitchCamera"}], 26)]},
-        preview_panel()]}
+        preview_panel(), share_gate()]}
     card = marker(1, 0, "PuzzleManager")
     card["name"] = "puzzle"
     card["components"][0].update({"targetName": "puzzle", "followers": ["PuzzleCard"]})

@@ -6,6 +6,7 @@
 #include "platform/core/Registry.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
+#include "shell/GrownUpGate.h"
 
 namespace zivrel {
 
@@ -21,6 +22,11 @@ void RotateObject::OnPointerDrag() {
 
 void BackKeyButton::Update() {
     if (!zv::Input::BackPressed()) return;
+    // An open grown-up gate is what the key leaves first.
+    if (GrownUpGate* gate = GrownUpGate::OpenGate()) {
+        gate->Close();
+        return;
+    }
     if (auto* button = node().GetComponent<zv::Button>()) button->Click();
 }
 
