@@ -1,6 +1,7 @@
-// SIGKILL at random (seeded) moments while the app writes its preferences (volume slider) and
-// while it downloads and installs a sound pack; after every kill the stored files must be
-// whole and the next start must reach the home scene.
+// SIGKILL at random (seeded) moments while the app writes its preferences (volume slider),
+// while it downloads and installs a sound pack on the first run, and while it switches
+// language from the settings panel; after every kill the stored files must be whole and the
+// next start must reach the home scene.
 //
 // ZIVREL_CRASH_KILLS sets the number of kills of each test, ZIVREL_CRASH_SEED the seed and
 // ZIVREL_CRASH_JOBS the app instances run at once.
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <map>
@@ -40,12 +42,13 @@ long EnvNumber(const char* name, long def) {
     return v && *v ? std::strtol(v, nullptr, 10) : def;
 }
 
-// The full 1,000 kills (half in each test) on a normal build; a seeded share under the
-// sanitizers, where every start is several times slower.
+// 100 kills in each test on a normal build (300 in all); a seeded share under the
+// sanitizers, where every start is several times slower. The long run sets
+// ZIVREL_CRASH_KILLS=500.
 #ifdef ZV_SANITIZED
-constexpr long kDefaultKills = 100;
+constexpr long kDefaultKills = 30;
 #else
-constexpr long kDefaultKills = 500;
+constexpr long kDefaultKills = 100;
 #endif
 
 struct Tally {
@@ -125,8 +128,9 @@ class Campaign {
     // as the calibrated one, the rest after spec's mark, where the writes of interest are. A
     // run that ends before its kill does not count and is run again. None once all kills
     // are done or on a failure.
+    // pastMark: the share of the calibrated time after the mark that kills are spread over.
     std::optional<RunResult> NextKill(Worker& w, RunSpec spec, const RunResult& calibrated,
-                                      const std::function<void()>& before) {
+                                      const std::function<void()>& before, double pastMark = 0.25) {
         if (claimed_.fetch_add(1) >= total_) return std::nullopt;
         while (true) {
             before();
@@ -136,7 +140,7 @@ class Campaign {
             // Past the mark, the calibrated run's exit is left out of the range.
             spec.killAfter =
                 Uniform(w.rng, anywhere ? 0.95 * calibrated.seconds
-                                        : 0.25 * (calibrated.seconds - calibrated.markSeconds));
+                                        : pastMark * (calibrated.seconds - calibrated.markSeconds));
             RunResult r = RunApp(w.home, spec, "kill");
             if (r.killed) return r;
             std::lock_guard lock(tally.mutex);
@@ -389,4 +393,97 @@ TEST(KillTest, PackDownloadAndInstallSurviveKills) {
         }
     });
     c.Finish("pack download", seconds);
+}
+
+// ---- a language switch from the settings panel ---------------------------------------------
+
+TEST(KillTest, LanguageSwitchSurvivesKills) {
+    const PackFiles packs;
+    zv::test::TestHttpServer slow, fast;
+    for (auto* s : {&slow, &fast}) {
+        s->ServeFolder(ZV_TEST_PACK_DIR);
+        s->Serve("/ok", "ok");
+        ASSERT_TRUE(s->Start());
+    }
+    // Quick enough that the install and the reload of Home get their share of the kills.
+    slow.SetMode(zv::test::FaultSpec::Throttle(12 * 1024 * 1024));
+    slow.SetFault("/ok", zv::test::FaultSpec::Make(zv::test::Fault::None));
+    Campaign c("crash-switch", 2);
+    const double seconds = c.Run([&](Worker& w) {
+        const Home& h = w.home;
+        const int from = 1 + w.index % 5, to = (from + 1 + w.index % 4) % 6;
+        const std::string oldCode = kCodes[from], newCode = kCodes[to];
+        const std::string& oldPack = packs.bytes.at(crashtest::Lower(oldCode));
+        const std::string& newPack = packs.bytes.at(crashtest::Lower(newCode));
+        const fs::path reached = h.root / "reached.json";
+        const fs::path part = h.Pack(crashtest::Lower(newCode)).string() + ".part";
+        auto args = [](const zv::test::TestHttpServer& s) {
+            return std::vector<std::string>{"--pack-server", s.BaseUrl(), "--connection-test-url",
+                                            s.Url("/ok")};
+        };
+        RunSpec setup;
+        setup.script = FirstRunScript(from, reached, 60);
+        setup.extraArgs = args(fast);
+        RunResult r = RunApp(h, setup, "setup");
+        if (!r.Finished()) return c.tally.Fail("first run failed: " + Describe(r));
+        const std::string prefsBefore = crashtest::ReadText(h.Prefs()).value_or("");
+        // Back to the state before the switch: the old language, no new pack.
+        auto before = [&] {
+            std::error_code ec;
+            fs::remove(reached, ec);
+            fs::remove(h.Pack(crashtest::Lower(newCode)), ec);
+            fs::remove(part, ec);
+            std::ofstream(h.Prefs(), std::ios::trunc) << prefsBefore;
+        };
+        RunSpec spec;
+        spec.script =
+            "call Loader.BtnAR\nwait-until scene Home 60\n"
+            "tap Canvas/Panel_Home/btnSetting\nwait 0.3\n"
+            "select Canvas/Panel_Settings/LanguageDropdown " +
+            std::to_string(to) +
+            "\ntap Canvas/Panel_Settings/dialogBox/btnYes\n"
+            "wait-until active Canvas/Panel_Home 60\ndump " +
+            reached.string() + "\n";
+        spec.extraArgs = args(slow);
+        spec.mark = part;  // the new pack's download began
+        before();
+        const RunResult calibrated = RunApp(h, spec, "calibrate");
+        if (!calibrated.Finished()) return c.tally.Fail("switch failed: " + Describe(calibrated));
+
+        RunSpec verify;
+        verify.script = LaterRunScript(reached);
+        verify.extraArgs = args(fast);
+        // Past the download too: the install, the swap of catalogues and the reload of Home.
+        while (c.NextKill(w, spec, calibrated, before, 0.8)) {
+            std::string why;
+            auto j = ParsePrefs(h, why);
+            if (!j) return c.tally.Fail("after a kill: " + why);
+            const std::string lang = j->value("CurrentLanguage", std::string("?"));
+            const auto newOnDisk = crashtest::ReadText(h.Pack(crashtest::Lower(newCode)));
+            const bool partial = fs::exists(part);
+            c.tally.Phase(lang == newCode ? "4-switched"
+                          : newOnDisk     ? "3-installing"
+                          : partial       ? "2-downloading"
+                                          : "1-before-download");
+            if (lang != oldCode && lang != newCode)
+                return c.tally.Fail("CurrentLanguage is neither old nor new: " + j->dump());
+            if (j->value("isLanguage", 0) != 1)
+                return c.tally.Fail("isLanguage lost: " + j->dump());
+            if (crashtest::ReadText(h.Pack(crashtest::Lower(oldCode))) != oldPack)
+                return c.tally.Fail("the old pack was damaged");
+            if (newOnDisk && *newOnDisk != newPack)
+                return c.tally.Fail("an incomplete pack is installed for " + newCode);
+            if (lang == newCode && !newOnDisk)
+                return c.tally.Fail("switched to " + newCode + " without its pack");
+            fs::remove(reached);
+            r = RunApp(h, verify, "verify");
+            if (!r.Finished() || !fs::exists(reached))
+                return c.tally.Fail("start after a kill did not reach Home: " + Describe(r));
+            const json d = json::parse(crashtest::ReadText(reached).value_or("{}"));
+            if (d["prefs"].value("CurrentLanguage", "") != lang)
+                return c.tally.Fail("the next start changed the language: " + d["prefs"].dump());
+            if (fs::exists(part)) return c.tally.Fail("a stale part file stayed after a start");
+        }
+    });
+    c.Finish("language switch", seconds);
 }
