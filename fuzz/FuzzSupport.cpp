@@ -20,6 +20,9 @@ const std::string& Scratch() {
 }
 
 void Setup() {
+    // The log keeps what the inputs before this one wrote: a history that grows looks like a
+    // leak to libFuzzer, whose full leak check after every such input cost 98 % of the time.
+    zv::Log::ClearHistory();
     if (!gScratch.empty()) return;
     char tmpl[] = "/tmp/zivrel-fuzz-XXXXXX";
     const char* dir = ::mkdtemp(tmpl);

@@ -4,7 +4,8 @@
 # Default: every target for 60 s, one after another (--parallel: all at once, one core each;
 # --jobs: build jobs). The corpus found so far is kept in build-fuzz/corpus/<target>
 # (seeded from fuzz/corpus/<target>); crash, hang and leak inputs land in
-# build-fuzz/findings/<target>. Exits non-zero when any target found something.
+# build-fuzz/findings/<target>. Exits non-zero when any target found something or a sanitizer
+# reported anything in its log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${FUZZ_BUILD_DIR:-build-fuzz}"
@@ -71,9 +72,13 @@ run_target() {
   units=$(find "$corpus" -type f | wc -l)
   echo "$t: ${execs:-0} executions in ${wall} s (${rate:-0} exec/s), coverage ${cov:-?} edges, corpus $units inputs, findings $found, exit $rc" \
     > "$BUILD_DIR/fuzz-$t.summary"
-  if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
-    echo "== fuzz $t found something ($log):"
-    tail -n 60 "$log"
+  # A sanitizer's report fails the run even when the target went on and exited 0.
+  local report
+  report=$(grep -n -m1 -E 'runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|^SUMMARY: [A-Za-z]*Sanitizer' "$log" || true)
+  if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ] || [ -n "$report" ]; then
+    echo "== fuzz $t found something ($log${report:+, first report at line ${report%%:*}}):"
+    if [ -n "$report" ]; then sed -n "$(( ${report%%:*} > 5 ? ${report%%:*} - 5 : 1 )),+60p" "$log"; else tail -n 60 "$log"; fi
+    echo "$t: sanitizer report or finding: see $log" >> "$BUILD_DIR/fuzz-$t.summary"
     return 1
   fi
 }
