@@ -47,7 +47,7 @@ class StreamCheck {
   private:
     std::shared_ptr<State> state_;
     std::thread worker_;
-    int fetchId_ = 0;  // the browser build's transfer
+    [[maybe_unused]] int fetchId_ = 0;  // the browser build's transfer (unused on the desktop)
 };
 
 }  // namespace zv
