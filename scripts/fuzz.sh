@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${FUZZ_BUILD_DIR:-build-fuzz}"
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$PWD/$BUILD_DIR" ;; esac
 seconds=60
 runs=""
 jobs="${JOBS:-8}"
@@ -53,7 +54,7 @@ run_target() {
   mkdir -p "$corpus" "$findings"
   local opts=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536
               -print_final_stats=1 -artifact_prefix="$findings/")
-  [ -f "fuzz/dict/$t.dict" ] && opts+=(-dict="fuzz/dict/$t.dict")
+  [ -f "fuzz/dict/$t.dict" ] && opts+=(-dict="$PWD/fuzz/dict/$t.dict")
   # The app-level targets build a whole engine per input, which keeps caches alive across
   # inputs; a leak check after every input would cost more than the input itself. Their leaks
   # are caught by the check at exit instead, which sees everything still unreachable.
@@ -61,7 +62,9 @@ run_target() {
   if [ -n "$runs" ]; then opts+=(-runs="$runs"); else opts+=(-max_total_time="$seconds"); fi
   local log="$BUILD_DIR/fuzz-$t.log" start rc=0
   start=$(date +%s)
-  "$bin" "${opts[@]}" "$corpus" "fuzz/corpus/$t" > "$log" 2>&1 || rc=$?
+  # Run from the findings folder, so nothing a target writes lands in the source tree.
+  local seeds="$PWD/fuzz/corpus/$t"
+  (cd "$findings" && "$bin" "${opts[@]}" "$corpus" "$seeds") > "$log" 2>&1 || rc=$?
   local wall=$(( $(date +%s) - start ))
   local execs rate cov found units
   # A target that died at start prints none of these: the summary says so instead of failing.
