@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sched.h>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -42,14 +44,22 @@ long EnvNumber(const char* name, long def) {
     return v && *v ? std::strtol(v, nullptr, 10) : def;
 }
 
-// 100 kills in each test on a normal build (300 in all); a seeded share under the
-// sanitizers, where every start is several times slower. The long run sets
-// ZIVREL_CRASH_KILLS=500.
+// A short campaign by default, to catch a regression within CI's time (on two cores a kill
+// and the start after it take about 1.6 s, and several times that under the sanitizers). The
+// long run sets ZIVREL_CRASH_KILLS=100 or more.
 #ifdef ZV_SANITIZED
-constexpr long kDefaultKills = 30;
+constexpr long kDefaultKills = 5;
 #else
-constexpr long kDefaultKills = 100;
+constexpr long kDefaultKills = 20;
 #endif
+
+// Four instances at once, or one per core this process may use when it has fewer: on two
+// cores four starts at once only make the setup of every instance twice as slow.
+long DefaultJobs() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 4;
+    return std::clamp(CPU_COUNT(&set), 1, 4);
+}
 
 struct Tally {
     std::mutex mutex;
@@ -103,7 +113,7 @@ class Campaign {
     Campaign(const char* tag, long seedOffset)
         : total_(EnvNumber("ZIVREL_CRASH_KILLS", kDefaultKills)), dir_(tag) {
         const long seed = EnvNumber("ZIVREL_CRASH_SEED", 20261223) + seedOffset;
-        const int jobs = static_cast<int>(EnvNumber("ZIVREL_CRASH_JOBS", 4));
+        const int jobs = static_cast<int>(EnvNumber("ZIVREL_CRASH_JOBS", DefaultJobs()));
         for (int i = 0; i < jobs; ++i) {
             Home h{dir_.Dir() / ("app" + std::to_string(i))};
             fs::create_directories(h.root);
