@@ -450,9 +450,8 @@ TEST(KillTest, LanguageSwitchSurvivesKills) {
             "call Loader.BtnAR\nwait-until scene Home 60\n"
             "tap Canvas/Panel_Home/btnSetting\nwait 0.3\n"
             "select Canvas/Panel_Settings/LanguageDropdown " +
-            std::to_string(to) +
-            "\ntap Canvas/Panel_Settings/dialogBox/btnYes\n"
-            "wait-until active Canvas/Panel_Home 60\ndump " +
+            std::to_string(to) + "\ntap Canvas/Panel_Settings/dialogBox/btnYes\n" +
+            std::string(ZV_HOLD_GATE("2.05")) + "wait-until active Canvas/Panel_Home 60\ndump " +
             reached.string() + "\n";
         spec.extraArgs = args(slow);
         spec.mark = part;  // the new pack's download began
