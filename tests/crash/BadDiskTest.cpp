@@ -137,7 +137,10 @@ TEST_P(BadDiskTest, SaysSoStaysUsableAndKeepsWhatIsStored) {
     std::string script = c.step == Step::FirstRun ? std::string(kFirstRun) + "wait 3\n"
                          : c.step == Step::LaterRun
                              ? std::string(kLaterRun)
-                             : std::string(kLaterRun) + kSwitchToRussian + "wait 3\n";
+                             : std::string(kLaterRun) + kSwitchToRussian +
+                                   // The error comes when the write fails, however slowly a
+                                   // loaded machine gets there.
+                                   "wait-until active Canvas/Panel_Settings/panelError 30\n";
     RunSpec spec = Spec(script);
     std::unique_ptr<ReadOnlyFolder> readOnly;
     if (c.disk == Disk::ReadOnly) {
