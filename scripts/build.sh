@@ -20,8 +20,12 @@ esac
 if [ "${CI:-}" = "true" ]; then
   # Line tables are all a CI failure needs (backtraces name file and line); full debug info
   # costs a third of the compile time.
-  args+=(-DZIVREL_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+  # Under the sanitizers -O1 compiles a quarter faster and the tests, mostly waiting on the
+  # GL driver and the simulated clock, hardly notice.
+  opt=-O2
+  if [ "${ZIVREL_SANITIZE:-0}" != "0" ]; then opt=-O1; fi
+  args+=(-DZIVREL_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG")
 fi
 if [ -n "${ZIVREL_BENCH:-}" ]; then args+=(-DZIVREL_BENCH="$ZIVREL_BENCH"); fi
 if [ -n "${ZIVREL_GENERATED_ASSETS:-}" ]; then args+=(-DZIVREL_GENERATED_ASSETS="$ZIVREL_GENERATED_ASSETS"); fi
