@@ -163,3 +163,28 @@ TEST_F(UiTest, RightToLeftTextThatWrapsReadsFromItsTopLineDown) {
     engine_->RunFrame();
     EXPECT_EQ(text->GetText(), "Hello");
 }
+
+TEST_F(UiTest, ABackgroundBandLiesUnderTheLinesAndGoesWithTheText) {
+    Load(kLabel);
+    auto* label = Get<zv::Text>("Canvas/Label");
+    label->backgroundColor = glm::vec4(0, 0, 0.2f, 0.8f);
+    label->backgroundPadding = 10;
+    label->SetText("Hello\nthere");
+    engine_->RunFrame();
+    auto quads = QuadsOf("Canvas/Label");
+    ASSERT_FALSE(quads.empty());
+    // Drawn first, under the glyphs, reaching the padding past them.
+    EXPECT_EQ(quads.front().kind, zv::UiTextureKind::White);
+    EXPECT_EQ(quads.front().color, glm::vec4(0, 0, 0.2f, 0.8f));
+    const zv::Rect2 band = quads.front().rect;
+    quads.erase(quads.begin());
+    const zv::Rect2 ink = Bounds(quads);
+    EXPECT_NEAR(ink.min.x - band.min.x, 10.0f, 1.0f);
+    EXPECT_NEAR(band.max.x - ink.max.x, 10.0f, 1.0f);
+    EXPECT_GT(ink.min.y - band.min.y, 10.0f);
+    EXPECT_GT(band.max.y - ink.max.y, 10.0f);
+    // No text, no band.
+    label->SetText("");
+    engine_->RunFrame();
+    EXPECT_TRUE(QuadsOf("Canvas/Label").empty());
+}

@@ -24,6 +24,7 @@ void LinkUiText() {
 
 ZV_REGISTER(Text, ZV_FIELD(text) ZV_FIELD(fontSize) ZV_FIELD(color) ZV_FIELD(alignment)
                       ZV_FIELD(wrap) ZV_FIELD(bold) ZV_FIELD(lineSpacing) ZV_FIELD(raycastTarget)
-                          ZV_OP(SetText) ZV_OP(SetAlignment))
+                          ZV_FIELD(backgroundColor) ZV_FIELD(backgroundPadding) ZV_OP(SetText)
+                              ZV_OP(SetAlignment))
 
 }  // namespace zv

@@ -23,6 +23,10 @@ class Text : public Component {
     bool bold = false;
     float lineSpacing = 1.0f;
     bool raycastTarget = false;  // true: covers what lies behind it for the pointer
+    // A band drawn behind the laid-out lines (transparent: none), reaching `backgroundPadding`
+    // canvas units past them; it comes and goes, and grows, with the text.
+    glm::vec4 backgroundColor{0.0f};
+    float backgroundPadding = 0.0f;
 
     void SetText(std::string value) { text = std::move(value); }
     const std::string& GetText() const { return text; }

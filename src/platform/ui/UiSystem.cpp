@@ -408,6 +408,25 @@ void UiSystem::EmitText(Node& node, const Parts& parts, const State& s) {
     // Laid out at the canvas scale; node scales (panel animations) stretch the quads.
     const glm::vec2 extra = s.k / s.canvasScale;
     const glm::vec2 origin = s.off + s.k * s.rect.min;
+    if (t->backgroundColor.a > 0.0f && !layout.lines.empty()) {
+        const FontLineMetrics m = font->LineMetrics(style.pixelSize);
+        const float pad = t->backgroundPadding * s.canvasScale;
+        float x0 = layout.lines.front().x, x1 = x0;
+        for (const TextLine& l : layout.lines) {
+            x0 = std::min(x0, l.x);
+            x1 = std::max(x1, l.x + l.width);
+        }
+        const float top = layout.lines.front().baseline + m.ascender + pad;
+        const float bottom = layout.lines.back().baseline + m.descender - pad;
+        UiDrawQuad band;
+        band.source = &node;
+        band.rect = Normalised(origin + extra * glm::vec2(x0 - pad, bottom),
+                               origin + extra * glm::vec2(x1 + pad, top));
+        band.color = t->backgroundColor;
+        band.color.a *= s.alpha;
+        band.kind = UiTextureKind::White;
+        AddQuad(std::move(band), s);
+    }
     glm::vec4 color = t->color;
     color.a *= s.alpha;
     for (const GlyphQuad& g : layout.quads) {
