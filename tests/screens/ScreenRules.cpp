@@ -184,6 +184,15 @@ zv::Node* CoveredByControl(zv::UiSystem& ui, zv::Node& node, const Rect2& r) {
             if (ui.OpenDropdown() && at == ui.OpenDropdown()->GetNode()) return nullptr;
             top = at;
         }
+    // A dialog over a screen (a panel that takes the touches) covers the controls beneath it
+    // whatever its own buttons lie over: those are simply not on this screen.
+    for (zv::Node* a = top ? top->Parent() : nullptr; a; a = a->Parent()) {
+        const auto* img = a->GetComponent<zv::Image>();
+        const auto ar = img && img->raycastTarget ? ui.ScreenRectOf(a) : std::nullopt;
+        if (ar && ar->min.x <= r.min.x && ar->min.y <= r.min.y && ar->max.x >= r.max.x &&
+            ar->max.y >= r.max.y && !node.IsDescendantOf(a))
+            return nullptr;
+    }
     return top;
 }
 
