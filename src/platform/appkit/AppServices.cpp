@@ -190,7 +190,8 @@ AppServices::AppServices(Engine& engine, const AppServicesOptions& options) : en
         window_ = Window::Create(wo, &error);
         if (window_) renderer_ = Renderer::Create(*window_, &error);
         if (renderer_)
-            display_ = std::make_unique<DisplaySystem>(engine, window_.get(), *renderer_, *ui_);
+            display_ =
+                std::make_unique<DisplaySystem>(engine, window_.get(), *renderer_, *ui_, ar_.get());
         else
             Log::Error("no display: " + error + " (the app runs on without pictures)");
     }

@@ -10,8 +10,6 @@
 #include "platform/base/Log.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Registry.h"
-#include "platform/scene/SceneManager.h"
-#include "platform/tween/Tween.h"
 
 namespace zv {
 namespace detail {
@@ -30,8 +28,6 @@ Engine::Engine(EngineOptions options) : options_(options) {
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     persistent_->SetLive(true);
     templates_ = std::make_unique<Scene>("Templates", -1);
-    scenes_ = std::make_unique<SceneManager>(*this);
-    tweens_ = std::make_unique<TweenSystem>();
 }
 
 Engine::~Engine() {
@@ -146,7 +142,7 @@ void Engine::RunFrame() {
 
     RunSequences(WaitKind::Seconds);
     RunDelayedCalls();
-    tweens_->Update(time_);
+    if (tweens_) tweens_->Update(time_);
 
     CollectComponents(updateList_);
     for (Component* c : updateList_)
@@ -167,7 +163,7 @@ void Engine::RunFrame() {
     for (auto& r : pendingDestroyNodes_)
         if (auto* n = r.Get()) DestroyNow(n);
     pendingDestroyNodes_.clear();
-    scenes_->EndOfFrame();
+    if (scenes_) scenes_->EndOfFrame();
     FlushDestroyed();
     std::erase_if(tasks_, [](const auto& t) { return t->finished; });
     Prefs::FlushWhenDue();

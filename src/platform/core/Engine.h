@@ -20,6 +20,20 @@ namespace zv {
 class SceneManager;
 class TweenSystem;
 
+// What the frame loop asks of the scene manager and of the tweens. Both live in libraries of
+// their own above this one (scene/, tween/), which make them on first use.
+class SceneDriver {
+  public:
+    virtual ~SceneDriver() = default;
+    virtual Scene* Active() const = 0;
+    virtual void EndOfFrame() = 0;
+};
+class TweenDriver {
+  public:
+    virtual ~TweenDriver() = default;
+    virtual void Update(double now) = 0;
+};
+
 enum class ClockMode { Real, Simulated };
 
 // A service that takes part in every frame. Phases run in the order of this enum.
@@ -85,7 +99,7 @@ class Engine {
     static bool SignalledToQuit();
 
     // --- scenes and nodes
-    SceneManager& Scenes() { return *scenes_; }
+    SceneManager& Scenes();  // in the scene library
     Scene* ActiveScene() const;
     Scene& PersistentScene() { return *persistent_; }
     Scene& TemplateScene() { return *templates_; }
@@ -124,7 +138,7 @@ class Engine {
     bool IsCallPending(const Component& owner, std::string_view operation) const;
 
     // --- services
-    TweenSystem& Tweens() { return *tweens_; }
+    TweenSystem& Tweens();  // in the tween library
     void AddSystem(System* system);
     void RemoveSystem(System* system);
     const std::vector<System*>& Systems() const { return systems_; }
@@ -166,10 +180,10 @@ class Engine {
     std::chrono::steady_clock::time_point ioWallStart_;
     double ioSimStart_ = 0.0;
 
-    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<SceneDriver> scenes_;
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> templates_;
-    std::unique_ptr<TweenSystem> tweens_;
+    std::unique_ptr<TweenDriver> tweens_;
     std::vector<System*> systems_;
 
     std::vector<std::unique_ptr<Node>> graveyardNodes_;

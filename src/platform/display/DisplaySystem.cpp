@@ -63,8 +63,9 @@ Key InputKeyOf(WindowKey k) {
 }
 }  // namespace
 
-DisplaySystem::DisplaySystem(Engine& engine, Window* window, Renderer& renderer, UiSystem& ui)
-    : engine_(engine), window_(window), renderer_(renderer), ui_(ui) {
+DisplaySystem::DisplaySystem(Engine& engine, Window* window, Renderer& renderer, UiSystem& ui,
+                             ArRuntime* ar)
+    : engine_(engine), window_(window), renderer_(renderer), ui_(ui), ar_(ar) {
     gDisplay = this;
     LinkDisplay();
     engine_.AddSystem(this);
@@ -315,7 +316,6 @@ void DisplaySystem::BuildFrame(FrameDesc& frame, const IdOf* idOf) {
     auto renderers = engine_.FindComponents<MeshRenderer>();
     auto sprites = engine_.FindComponents<SpriteRenderer>();
     auto effects = engine_.FindComponents<ParticleEffect>();
-    ArRuntime* ar = ArRuntime::Instance();
     for (Camera* cam : cams) {
         CameraPass pass;
         pass.view = cam->ViewMatrix();
@@ -378,11 +378,11 @@ void DisplaySystem::BuildFrame(FrameDesc& frame, const IdOf* idOf) {
             pass.particles.push_back(d);
         }
         // The camera picture behind an AR camera that has a video background under it.
-        if (ar && ar->BoundCamera() == cam &&
+        if (ar_ && ar_->BoundCamera() == cam &&
             cam->node().GetComponentInChildren<VideoBackground>(false)) {
             int w = 0, h = 0;
             std::int64_t gen = 0;
-            if (const void* px = ar->Backend().LatestFrame(w, h, gen)) {
+            if (const void* px = ar_->Backend().LatestFrame(w, h, gen)) {
                 if (gen != videoGeneration_) {
                     if (!video_)
                         video_ = renderer_.CreateTexture(w, h, PixelFormat::Bgr8,

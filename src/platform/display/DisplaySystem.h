@@ -22,11 +22,15 @@ namespace zv {
 class Window;
 class Renderer;
 class UiSystem;
+class ArRuntime;
 struct Bitmap;
 
 class DisplaySystem : public System {
   public:
-    DisplaySystem(Engine& engine, Window* window, Renderer& renderer, UiSystem& ui);
+    // ar: the tracker whose camera picture is drawn behind the camera it is bound to (none:
+    // no picture).
+    DisplaySystem(Engine& engine, Window* window, Renderer& renderer, UiSystem& ui,
+                  ArRuntime* ar = nullptr);
     ~DisplaySystem() override;
     static DisplaySystem* Instance();
 
@@ -60,6 +64,7 @@ class DisplaySystem : public System {
     Window* window_;
     Renderer& renderer_;
     UiSystem& ui_;
+    ArRuntime* ar_;
     std::map<std::string, MeshHandle> meshes_;
     std::map<std::string, TextureHandle> textures_;
     std::vector<TextureHandle> glyphPages_;

@@ -308,6 +308,11 @@ struct SceneLoadOp::Build {
     bool resolved = false;
 };
 
+SceneManager& Engine::Scenes() {
+    if (!scenes_) scenes_ = std::make_unique<SceneManager>(*this);
+    return static_cast<SceneManager&>(*scenes_);
+}
+
 SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
 SceneManager::~SceneManager() {
     if (active_) engine_.UnloadScene(*active_);

@@ -12,11 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 
 namespace zv {
-
-class Engine;
 
 // A load failure: names the file, the node path and the field.
 class SceneError : public std::runtime_error {
@@ -44,12 +43,12 @@ class SceneLoadOp {
     std::shared_ptr<Build> build_;
 };
 
-class SceneManager {
+class SceneManager : public SceneDriver {
   public:
     explicit SceneManager(Engine& engine);
-    ~SceneManager();
+    ~SceneManager() override;
 
-    Scene* Active() const { return active_.get(); }
+    Scene* Active() const override { return active_.get(); }
 
     // The build list: scene names in build order (assets/scenes/build.json by default).
     const std::vector<std::string>& BuildList();
@@ -81,7 +80,7 @@ class SceneManager {
     void AddTemplateFromText(const std::string& name, const std::string& json);
 
     // Engine internals.
-    void EndOfFrame();
+    void EndOfFrame() override;
 
   private:
     std::unique_ptr<Scene> BuildNow(const std::string& name, int index, const std::string& text,

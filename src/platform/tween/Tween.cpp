@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <glm/gtc/constants.hpp>
 
@@ -73,6 +74,11 @@ void TweenSystem::Start(Node* node, TweenChannel channel, const glm::vec3& targe
               duration,
               ease};
     tweens_.push_back(item);
+}
+
+TweenSystem& Engine::Tweens() {
+    if (!tweens_) tweens_ = std::make_unique<TweenSystem>();
+    return static_cast<TweenSystem&>(*tweens_);
 }
 
 void TweenSystem::Update(double now) {

@@ -7,6 +7,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 
 namespace zv {
@@ -16,9 +17,9 @@ float ApplyEase(Ease ease, float t);
 
 enum class TweenChannel { Position, Rotation, Scale };
 
-class TweenSystem {
+class TweenSystem : public TweenDriver {
   public:
-    void Update(double now);
+    void Update(double now) override;
     void Start(Node* node, TweenChannel channel, const glm::vec3& target, double duration,
                Ease ease);
     void Cancel(Node* node);
