@@ -16,7 +16,7 @@
 #endif
 
 #include "Options.h"
-#include "content/AssetDownloader.h"
+#include "content/RunSettings.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
@@ -28,7 +28,6 @@
 #include "platform/net/Reachability.h"
 #include "platform/render/Window.h"
 #include "platform/scene/SceneManager.h"
-#include "shell/GUIManager.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;  // the signal that asked the app to stop
@@ -140,10 +139,12 @@ int main(int argc, char** argv) {
     if (!opts->configDir.empty()) zv::Paths::SetConfigDir(opts->configDir);
     if (!opts->assetsDir.empty()) zv::Paths::AddAssetRoot(opts->assetsDir);
     if (opts->seed) zv::Random::Seed(*opts->seed);
-    if (!opts->packServer.empty()) zivrel::AssetDownloader::PackServerOverride() = opts->packServer;
+    zivrel::RunSettings run = zivrel::RunSettings::FromEnvironment();
+    if (!opts->packServer.empty()) run.packServer = opts->packServer;
+    run.connectionTestUrl = opts->connectionTestUrl;
+    run.markerLink = opts->markerLink;
+    zivrel::RunSettings::Current() = std::move(run);
     if (opts->offline) zv::SetForceOffline(true);
-    zivrel::GUIManager::ConnectionTestOverride() = opts->connectionTestUrl;
-    zivrel::GUIManager::MarkerLinkOverride() = opts->markerLink;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 

@@ -1,10 +1,10 @@
 #include "content/AssetDownloader.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
+#include "content/RunSettings.h"
 #include "content/Subtitles.h"
 #include "platform/archive/SoundPack.h"
 #include "platform/base/Log.h"
@@ -32,14 +32,6 @@ bool InHome() {
     return s && s->Name() == "Home";
 }
 }  // namespace
-
-std::string& AssetDownloader::PackServerOverride() {
-    static std::string server = [] {
-        const char* env = std::getenv("ZIVREL_PACK_SERVER");
-        return std::string(env ? env : "");
-    }();
-    return server;
-}
 
 std::string AssetDownloader::ResolveUrl(const std::string& uri) {
     if (!zv::StartsWith(uri, "asset:")) return uri;
@@ -142,8 +134,8 @@ void AssetDownloader::Load(std::string code) {
 std::string AssetDownloader::UrlFor(const std::string& code) const {
     auto index = languages::IndexOf(code);
     if (!index) return "";
-    if (!PackServerOverride().empty())
-        return PackServerOverride() + "/" + zv::ToLower(code) + "_audio.0";
+    if (const auto& server = RunSettings::Current().packServer; !server.empty())
+        return server + "/" + zv::ToLower(code) + "_audio.0";
     if (*index < static_cast<int>(_UrlListAndroid.size()))
         return ResolveUrl(_UrlListAndroid[static_cast<std::size_t>(*index)].uri);
     return "";

@@ -56,8 +56,6 @@ class AssetDownloader : public zv::Component {
     zv::Ref<zv::Node> spawnPos;
     zv::Ref<zv::Image> imgProgress;
 
-    // Where packs come from instead of the scene data (a server: base + "/en_audio.0").
-    static std::string& PackServerOverride();
     // Turns "asset:packs/en_audio.0" into a file URL of the pack shipped with the app.
     static std::string ResolveUrl(const std::string& uri);
     // How a pack is fetched: beside its place as a part file, within the pack size limit,

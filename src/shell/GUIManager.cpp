@@ -5,6 +5,7 @@
 
 #include "content/LocalizedLabels.h"
 #include "content/Narration.h"
+#include "content/RunSettings.h"
 #include "content/Subtitles.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -55,16 +56,6 @@ const char* ScreenNameText(ScreenName s) {
 
 std::string& GUIManager::_CurrentLanguage() {
     return GUIManagerState::_CurrentLanguage();
-}
-
-std::string& GUIManager::ConnectionTestOverride() {
-    static std::string url;
-    return url;
-}
-
-std::string& GUIManager::MarkerLinkOverride() {
-    static std::string link;
-    return link;
 }
 
 std::string GUIManager::Code() const {
@@ -233,7 +224,8 @@ void GUIManager::BtnQuit() {
 }
 
 void GUIManager::GetMarker() {
-    std::string link = MarkerLinkOverride().empty() ? markerLink : MarkerLinkOverride();
+    const std::string& given = RunSettings::Current().markerLink;
+    std::string link = given.empty() ? markerLink : given;
     if (zv::StartsWith(link, "asset:")) {
         auto path = zv::Paths::FindAsset(link.substr(6));
         if (!path) {
@@ -331,7 +323,7 @@ void GUIManager::DialogBoxTextSet(std::string code) {
 }
 
 std::string GUIManager::ConnectionUrl() const {
-    if (!ConnectionTestOverride().empty()) return ConnectionTestOverride();
+    if (const auto& url = RunSettings::Current().connectionTestUrl; !url.empty()) return url;
     if (!connectionTestUrl.empty()) return connectionTestUrl;
     // By default the test tries where the pack would come from: the packs built with the app
     // answer without any network, a pack server is asked itself.

@@ -101,9 +101,6 @@ class GUIManager : public zv::Component, public InstallerHome {
     void SetLastChangeLanguage(const std::string& code) override { lastChangeLanguage = code; }
     void destroyOldAudioController() override;
 
-    static std::string& ConnectionTestOverride();  // --connection-test-url
-    static std::string& MarkerLinkOverride();      // --marker-link
-
   private:
     void OpenPanel(const std::string& name, bool open);
     void ConnectionChecked(bool online);

@@ -14,6 +14,7 @@
 #include "content/AssetDownloader.h"
 #include "content/LocalizedLabels.h"
 #include "content/Narration.h"
+#include "content/RunSettings.h"
 #include "content/Subtitles.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
@@ -47,14 +48,14 @@ class HomeTest : public ::testing::Test {
     void SetUp() override {
         folders_ = std::make_unique<TestFolders>("home");
         dir_ = folders_->Dir();
-        zivrel::AssetDownloader::PackServerOverride().clear();
+        zivrel::RunSettings::Current().packServer.clear();
         zv::SetForceOffline(false);
     }
     void TearDown() override {
         engine_.reset();
         services_.reset();
-        zivrel::AssetDownloader::PackServerOverride().clear();
-        GUIManager::ConnectionTestOverride().clear();
+        zivrel::RunSettings::Current().packServer.clear();
+        zivrel::RunSettings::Current().connectionTestUrl.clear();
         folders_.reset();
     }
     // A run of the app up to the home menu: a first run in the given language, or (without
@@ -137,7 +138,7 @@ class HomeTest : public ::testing::Test {
         server_->ServeFolder(fs::path(*zv::Paths::FindAsset("packs/en_audio.0")).parent_path());
         server_->SetFault("/" + code + "_audio.0", fault);
         EXPECT_TRUE(server_->Start());
-        zivrel::AssetDownloader::PackServerOverride() = server_->BaseUrl();
+        zivrel::RunSettings::Current().packServer = server_->BaseUrl();
         return *server_;
     }
     // A language switch has ended: the menu titled in that language, its catalogue alone.

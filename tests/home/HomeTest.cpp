@@ -245,9 +245,8 @@ TEST_F(HomeTest, ConnectionTestFollowsThePackSource) {
 
     // A pack server that cannot be reached: the test asks it and says there is no connection,
     // on a panel whose own button does not stack a second Back over the settings' one.
-    zivrel::AssetDownloader::PackServerOverride() =
-        zv::test::TestHttpServer::RefusedUrl("/x").substr(
-            0, zv::test::TestHttpServer::RefusedUrl("/x").size() - 2);
+    zivrel::RunSettings::Current().packServer = zv::test::TestHttpServer::RefusedUrl("/x").substr(
+        0, zv::test::TestHttpServer::RefusedUrl("/x").size() - 2);
     ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
                      "select Canvas/Panel_Settings/LanguageDropdown 3\n" CONFIRM_DOWNLOAD
                      "wait-until active Canvas/Panel_Settings/panelError 10\n"),
@@ -336,7 +335,7 @@ TEST_F(HomeTest, ASwitchGoesOnThroughAnActivity) {
         services_.reset();
         folders_ = std::make_unique<TestFolders>("home");
         dir_ = folders_->Dir();
-        zivrel::AssetDownloader::PackServerOverride().clear();
+        zivrel::RunSettings::Current().packServer.clear();
         ReachHome();
         UsePackServer("sp", zv::test::FaultSpec::StallAfter(200000, c.stallSeconds));
         ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"
@@ -388,9 +387,8 @@ TEST_F(HomeTest, LeavingSettingsBeforeTheInstallEndsOpensHomeAndKeepsTheTable) {
 
 TEST_F(HomeTest, FailedDownloadInHomeShowsTheErrorPanelForAWhile) {
     ReachHome();
-    zivrel::AssetDownloader::PackServerOverride() =
-        zv::test::TestHttpServer::RefusedUrl("/x").substr(
-            0, zv::test::TestHttpServer::RefusedUrl("/x").size() - 2);
+    zivrel::RunSettings::Current().packServer = zv::test::TestHttpServer::RefusedUrl("/x").substr(
+        0, zv::test::TestHttpServer::RefusedUrl("/x").size() - 2);
     gui->lastChangeLanguage = "SP";
     ASSERT_EQ(Script("call GUIManager.BtnAction btnSetting\n"), 0);
     if (auto* dl = zivrel::AssetDownloader::Instance) dl->Load("SP");
@@ -429,7 +427,7 @@ TEST_F(HomeTest, SlowConnectionTestKeepsTheFramesComingAndEndsAtItsTimeout) {
     server.SetFault("/", zv::test::FaultSpec::StallBeforeHeaders(10.0));
     ASSERT_TRUE(server.Start());
     ReachHome();
-    GUIManager::ConnectionTestOverride() = server.Url("/");
+    zivrel::RunSettings::Current().connectionTestUrl = server.Url("/");
     gui->connectionTimeout = 1.0f;
     ASSERT_EQ(Script("call GUIManager.BtnAction btnSetting\n"
                      "select Canvas/Panel_Settings/LanguageDropdown 2\n"),

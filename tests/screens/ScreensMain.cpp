@@ -20,6 +20,7 @@
 #include "activities/numbers/Numbers.h"
 #include "activities/puzzle/Puzzle.h"
 #include "content/AssetDownloader.h"
+#include "content/RunSettings.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
@@ -122,16 +123,16 @@ class Run {
         server_.ServeFolder(packs);
         server_.Serve("/", "ok");
         server_.Start();
-        zivrel::AssetDownloader::PackServerOverride() = server_.BaseUrl();
-        zivrel::GUIManager::ConnectionTestOverride() = server_.Url("/");
+        zivrel::RunSettings::Current().packServer = server_.BaseUrl();
+        zivrel::RunSettings::Current().connectionTestUrl = server_.Url("/");
         zv::SetForceOffline(false);
     }
     ~Run() {
         engine_.reset();
         services_.reset();
         server_.Stop();
-        zivrel::AssetDownloader::PackServerOverride().clear();
-        zivrel::GUIManager::ConnectionTestOverride().clear();
+        zivrel::RunSettings::Current().packServer.clear();
+        zivrel::RunSettings::Current().connectionTestUrl.clear();
         zv::SetForceOffline(false);
     }
 

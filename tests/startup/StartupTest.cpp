@@ -11,6 +11,7 @@
 
 #include "TestHttpServer.h"
 #include "content/AssetDownloader.h"
+#include "content/RunSettings.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
@@ -38,7 +39,7 @@ class StartupTest : public ::testing::Test {
         zv::Paths::SetDataDir((dir_ / "data").string());
         zv::Paths::SetConfigDir((dir_ / "config").string());
         zv::Prefs::Open((dir_ / "config" / "prefs.json").string());
-        zivrel::AssetDownloader::PackServerOverride().clear();
+        zivrel::RunSettings::Current().packServer.clear();
         zivrel::AssetDownloader::PackDownloadOptions() =
             zivrel::AssetDownloader::PackDownloadDefaults();
         zv::SetForceOffline(false);
@@ -46,7 +47,7 @@ class StartupTest : public ::testing::Test {
     void TearDown() override {
         Stop();
         zv::SetForceOffline(false);
-        zivrel::AssetDownloader::PackServerOverride().clear();
+        zivrel::RunSettings::Current().packServer.clear();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -118,7 +119,7 @@ TEST_F(StartupTest, LaterRunUsesTheStoredPackOfflineAndNeedsTheNetworkOnceItIsGo
     zv::test::TestHttpServer server;
     server.ServeFolder(fs::path(BuiltPack("en")).parent_path());
     ASSERT_TRUE(server.Start());
-    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    zivrel::RunSettings::Current().packServer = server.BaseUrl();
     Run();
     ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 30\n"), 0);
     zv::SetForceOffline(true);
@@ -209,7 +210,7 @@ TEST_F(StartupTest, ServerFaultsShowTheErrorRetryAndReachHomeOnceTheServerIsGood
     zv::test::TestHttpServer server;
     server.ServeFolder(fs::path(BuiltPack("en")).parent_path());
     ASSERT_TRUE(server.Start());
-    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    zivrel::RunSettings::Current().packServer = server.BaseUrl();
     auto& limits = zivrel::AssetDownloader::PackDownloadOptions();
     limits.stallTimeout = std::chrono::milliseconds(700);
     limits.lowSpeedTime = std::chrono::milliseconds(500);
@@ -303,7 +304,7 @@ TEST_F(StartupTest, TryAgainLetsTheRetryingAttemptGoOnInTheNewScene) {
     server.ServeFolder(fs::path(BuiltPack("en")).parent_path());
     server.SetFault("/en_audio.0", zv::test::FaultSpec::NotFound());
     ASSERT_TRUE(server.Start());
-    zivrel::AssetDownloader::PackServerOverride() = server.BaseUrl();
+    zivrel::RunSettings::Current().packServer = server.BaseUrl();
     Run();
     ASSERT_EQ(Script("tap Canvas/Panel_ARInfo/btnAR\ntap Canvas/panelLanguage/btnStart\n"
                      "wait-until active Canvas/Panel_Error 10\n"),
@@ -356,9 +357,8 @@ TEST_F(StartupTest, TryAgainLetsTheRetryingAttemptGoOnInTheNewScene) {
 }
 
 TEST_F(StartupTest, RefusedConnectionShowsTheErrorAndNothingIsInstalled) {
-    zivrel::AssetDownloader::PackServerOverride() =
-        zv::test::TestHttpServer::RefusedUrl("/").substr(
-            0, zv::test::TestHttpServer::RefusedUrl("/").size() - 1);
+    zivrel::RunSettings::Current().packServer = zv::test::TestHttpServer::RefusedUrl("/").substr(
+        0, zv::test::TestHttpServer::RefusedUrl("/").size() - 1);
     Run();
     ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait 1\n"), 0);
     EXPECT_TRUE(Active("Canvas/Panel_Error"));
