@@ -83,10 +83,18 @@ void CustomTrackableEventHandler::OnTrackingLost() {
 static const bool kFilterNames = zv::RegisterEnumNames<TrackingStatusFilter>(
     {{"Tracked", 0}, {"Tracked_ExtendedTracked", 1}, {"Tracked_ExtendedTracked_Limited", 2}});
 
+// clang-format off
 ZV_REGISTER(CustomTrackableEventHandler,
-            ZV_FIELD(number) ZV_FIELD(strMode) ZV_FIELD(StatusFilter) ZV_FIELD(strScene)
-                ZV_FIELD(trackingFoundEvent) ZV_FIELD(trackingLostEvent)
-                    ZV_OP(OnTrackingFoundCustom) ZV_OP(OnTrackingLostCustom) ZV_OP(OnTrackingFound)
-                        ZV_OP(OnTrackingLost))
+    ZV_FIELD(number)
+    ZV_FIELD(strMode)
+    ZV_FIELD(StatusFilter)
+    ZV_FIELD(strScene)
+    ZV_FIELD(trackingFoundEvent)
+    ZV_FIELD(trackingLostEvent)
+    ZV_OP(OnTrackingFoundCustom)
+    ZV_OP(OnTrackingLostCustom)
+    ZV_OP(OnTrackingFound)
+    ZV_OP(OnTrackingLost))
+// clang-format on
 
 }  // namespace zivrel

@@ -126,9 +126,20 @@ zv::Sequence ShareHandler::SwitchCamera() {
     }
 }
 
-ZV_REGISTER(ShareHandler, ZV_FIELD(btnPicture) ZV_FIELD(snapShot) ZV_FIELD(panelPrivew)
-                              ZV_FIELD(panelButtons) ZV_FIELD(rawImage) ZV_OP(BtnScreenShot)
-                                  ZV_OP(BtnSave) ZV_OP(BtnShare) ZV_OP(BtnSwitchCamera)
-                                      ZV_OP(TakeScreenShotCo) ZV_OP(BtnShareCo) ZV_OP(SwitchCamera))
+// clang-format off
+ZV_REGISTER(ShareHandler,
+    ZV_FIELD(btnPicture)
+    ZV_FIELD(snapShot)
+    ZV_FIELD(panelPrivew)
+    ZV_FIELD(panelButtons)
+    ZV_FIELD(rawImage)
+    ZV_OP(BtnScreenShot)
+    ZV_OP(BtnSave)
+    ZV_OP(BtnShare)
+    ZV_OP(BtnSwitchCamera)
+    ZV_OP(TakeScreenShotCo)
+    ZV_OP(BtnShareCo)
+    ZV_OP(SwitchCamera))
+// clang-format on
 
 }  // namespace zivrel

@@ -1,14 +1,16 @@
 #pragma once
 // Shaping synthesized speech into clips: trimming, padding and the counting layout the
 // counting activity relies on (object i appears at i * (L - 2) / n seconds of a clip of
-// length L, so word i must start exactly there and the closing phrase fills the last 2 s).
+// length L, so word i must start exactly there and the closing phrase fills the last 2 s;
+// count mode reads the same kCountClosingSeconds from content/CountNarration.h).
 #include <vector>
 
 #include "PcmClip.h"
+#include "content/CountNarration.h"
 
 namespace zv::packs {
 
-inline constexpr double kClosingSeconds = 2.0;
+inline constexpr double kClosingSeconds = zivrel::kCountClosingSeconds;
 
 // Cuts leading and trailing near-silence.
 PcmClip TrimSilence(const PcmClip& clip, float threshold = 0.01f);

@@ -3,6 +3,7 @@
 #include "activities/ContentAnchor.h"
 #include "activities/interaction/Interaction.h"
 #include "activities/interaction/Lively.h"
+#include "content/CountNarration.h"
 #include "content/Narration.h"
 #include "content/Subtitles.h"
 #include "platform/base/Log.h"
@@ -127,7 +128,8 @@ zv::Sequence CountModeHandler::InstantiateChildObj(int n) {
     CountObjects& entry = *_currentNum;
     double step = 1.0;  // without narration the objects come a second apart
     if (zv::AudioItem* item = zv::Audio::FindItem("Number_" + std::to_string(n) + "-" + Lang())) {
-        if (!item->Variants().empty()) step = (item->Variants()[0].Length() - 2.0) / n;
+        if (!item->Variants().empty())
+            step = (item->Variants()[0].Length() - kCountClosingSeconds) / n;
     } else {
         zv::Log::Warning("count mode: no narration for " + std::to_string(n));
     }

@@ -20,6 +20,8 @@ TriggerObject* TriggerObject::Instance = nullptr;
 bool TriggerObject::RightAnswer = false;
 
 namespace {
+// The puzzles played in turn: entries of puzzleList past this number never show (the list is
+// written by tools/scenegen/puzzle.py).
 constexpr int kPuzzlesInPlay = 10;
 const std::string kTargetPrefix = "Target_";
 
@@ -257,15 +259,34 @@ void TriggerObject::OnTriggerExit(zv::Node& other) {
 }
 
 ZV_RECORD(PuzzleData, ZV_FIELD(Number) ZV_FIELD(PuzzleBG) ZV_FIELD(parts))
+// clang-format off
 ZV_REGISTER(PuzzleManager,
-            ZV_FIELD(puzzleList) ZV_FIELD(posPuzzleParts) ZV_FIELD(puzzleParent) ZV_FIELD(_Ground)
-                ZV_FIELD(ARCamera) ZV_FIELD(_Marker) ZV_FIELD(PuzzleNo) ZV_FIELD(winParticle)
-                    ZV_OP(OnTrackingFond) ZV_OP(OnTrackingLost) ZV_OP(OnCorrect)
-                        ZV_OP(PausePlayMusic) ZV_OP(BtnBack) ZV_OP(PlayMusic) ZV_OP(Cheer)
-                            ZV_OP(CreateObject) ZV_OP(OnLevelClear) ZV_OP(PiecesPrompt))
-ZV_REGISTER(CliclMoveDrop, ZV_FIELD(whatIsMoveableObject) ZV_FIELD(whatIsGround)
-                               ZV_FIELD(mousePosMarker) ZV_FIELD(objYOffsetFromGround)
-                                   ZV_FIELD(mouseYOffsetFromGround) ZV_FIELD(particlePrefeb))
+    ZV_FIELD(puzzleList)
+    ZV_FIELD(posPuzzleParts)
+    ZV_FIELD(puzzleParent)
+    ZV_FIELD(_Ground)
+    ZV_FIELD(ARCamera)
+    ZV_FIELD(_Marker)
+    ZV_FIELD(PuzzleNo)
+    ZV_FIELD(winParticle)
+    ZV_OP(OnTrackingFond)
+    ZV_OP(OnTrackingLost)
+    ZV_OP(OnCorrect)
+    ZV_OP(PausePlayMusic)
+    ZV_OP(BtnBack)
+    ZV_OP(PlayMusic)
+    ZV_OP(Cheer)
+    ZV_OP(CreateObject)
+    ZV_OP(OnLevelClear)
+    ZV_OP(PiecesPrompt))
+ZV_REGISTER(CliclMoveDrop,
+    ZV_FIELD(whatIsMoveableObject)
+    ZV_FIELD(whatIsGround)
+    ZV_FIELD(mousePosMarker)
+    ZV_FIELD(objYOffsetFromGround)
+    ZV_FIELD(mouseYOffsetFromGround)
+    ZV_FIELD(particlePrefeb))
+// clang-format on
 ZV_REGISTER(TriggerObject, )
 
 }  // namespace zivrel

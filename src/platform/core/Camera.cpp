@@ -61,9 +61,18 @@ Camera* Camera::Main() {
     return best;
 }
 
-ZV_REGISTER(Camera, ZV_FIELD(fieldOfView) ZV_FIELD(nearClip) ZV_FIELD(farClip) ZV_FIELD(clearColor)
-                        ZV_FIELD(clearColorBuffer) ZV_FIELD(depth) ZV_FIELD(isMain)
-                            ZV_FIELD(cullingMask) ZV_FIELD(viewport))
+// clang-format off
+ZV_REGISTER(Camera,
+    ZV_FIELD(fieldOfView)
+    ZV_FIELD(nearClip)
+    ZV_FIELD(farClip)
+    ZV_FIELD(clearColor)
+    ZV_FIELD(clearColorBuffer)
+    ZV_FIELD(depth)
+    ZV_FIELD(isMain)
+    ZV_FIELD(cullingMask)
+    ZV_FIELD(viewport))
+// clang-format on
 
 }  // namespace zv
 

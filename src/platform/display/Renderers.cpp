@@ -111,18 +111,42 @@ void Animation::Update() {
     node().SetLocalScale(glm::mix(a.scale, b.scale, k));
 }
 
-ZV_REGISTER(MeshRenderer, ZV_FIELD(shape) ZV_FIELD(text) ZV_FIELD(depth) ZV_FIELD(model)
-                              ZV_FIELD(size) ZV_FIELD(color) ZV_FIELD(mainTexture) ZV_FIELD(lit)
-                                  ZV_FIELD(transparent) ZV_FIELD(doubleSided))
-ZV_REGISTER(SkinnedMeshRenderer, ZV_FIELD(shape) ZV_FIELD(text) ZV_FIELD(depth) ZV_FIELD(model)
-                                     ZV_FIELD(size) ZV_FIELD(color) ZV_FIELD(mainTexture)
-                                         ZV_FIELD(lit) ZV_FIELD(transparent) ZV_FIELD(doubleSided))
+// A skinned mesh is drawn as a mesh: both have the same fields.
+// clang-format off
+#define ZV_MESH_RENDERER_FIELDS \
+    ZV_FIELD(shape) \
+    ZV_FIELD(text) \
+    ZV_FIELD(depth) \
+    ZV_FIELD(model) \
+    ZV_FIELD(size) \
+    ZV_FIELD(color) \
+    ZV_FIELD(mainTexture) \
+    ZV_FIELD(lit) \
+    ZV_FIELD(transparent) \
+    ZV_FIELD(doubleSided)
+// clang-format on
+ZV_REGISTER(MeshRenderer, ZV_MESH_RENDERER_FIELDS)
+ZV_REGISTER(SkinnedMeshRenderer, ZV_MESH_RENDERER_FIELDS)
 ZV_REGISTER(SpriteRenderer, ZV_FIELD(sprite) ZV_FIELD(color) ZV_FIELD(size) ZV_FIELD(sortingOrder))
+// clang-format off
 ZV_REGISTER(ParticleEffect,
-            ZV_FIELD(playOnAwake) ZV_FIELD(looping) ZV_FIELD(duration) ZV_FIELD(rate)
-                ZV_FIELD(burst) ZV_FIELD(lifetime) ZV_FIELD(speed) ZV_FIELD(size)
-                    ZV_FIELD(startColor) ZV_FIELD(endColor) ZV_FIELD(gravity) ZV_FIELD(spread)
-                        ZV_FIELD(texture) ZV_FIELD(additive) ZV_OP(Play) ZV_OP(Stop))
+    ZV_FIELD(playOnAwake)
+    ZV_FIELD(looping)
+    ZV_FIELD(duration)
+    ZV_FIELD(rate)
+    ZV_FIELD(burst)
+    ZV_FIELD(lifetime)
+    ZV_FIELD(speed)
+    ZV_FIELD(size)
+    ZV_FIELD(startColor)
+    ZV_FIELD(endColor)
+    ZV_FIELD(gravity)
+    ZV_FIELD(spread)
+    ZV_FIELD(texture)
+    ZV_FIELD(additive)
+    ZV_OP(Play)
+    ZV_OP(Stop))
+// clang-format on
 ZV_RECORD(AnimationKey, ZV_FIELD(time) ZV_FIELD(position) ZV_FIELD(rotation) ZV_FIELD(scale))
 ZV_REGISTER(Animation, ZV_FIELD(keys) ZV_FIELD(playOnAwake) ZV_FIELD(loop) ZV_OP(Play) ZV_OP(Stop))
 
