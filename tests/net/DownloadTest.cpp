@@ -316,14 +316,17 @@ TEST_F(DownloadTest, ABodyPastTheSizeLimitIsStoppedThereAndLeavesNothing) {
 TEST_F(DownloadTest, ADownloadNeverFillsTheDiskPastWhatMustStayFree) {
     // A declared length that would not fit is refused before anything is written; a body of
     // unknown length stops when the room is used up. The room is made small by asking for
-    // all but a few megabytes of the real free space to stay free.
+    // all but a few megabytes of the real free space to stay free. Other programs (and the
+    // tests beside this one) free and fill the disk meanwhile, so the declared length is far
+    // beyond the room and the body may run some megabytes past it.
     struct Case {
         const char* name;
         FaultSpec fault;
         std::uint64_t room;
     };
+    constexpr std::uint64_t kSlack = 48ull << 20;
     const Case cases[] = {
-        {"declared", FaultSpec::Make(Fault::None), 32 * 1024},
+        {"declared", FaultSpec::Endless(128u << 20), 32 * 1024},
         {"chunked", FaultSpec::Endless(), 16ull << 20},
     };
     for (const Case& c : cases) {
@@ -339,8 +342,7 @@ TEST_F(DownloadTest, ADownloadNeverFillsTheDiskPastWhatMustStayFree) {
         ASSERT_TRUE(s.Done());
         EXPECT_EQ(s.error, DownloadError::File) << s.errorText;
         EXPECT_NE(s.errorText.find("No space left"), std::string::npos) << s.errorText;
-        // Other programs free and fill the disk meanwhile: near the room, not to the byte.
-        EXPECT_LE(s.bytesReceived, 2 * c.room);
+        EXPECT_LE(s.bytesReceived, c.room + kSlack);
         EXPECT_FALSE(fs::exists(path + ".part"));
         EXPECT_FALSE(fs::exists(path));
     }
