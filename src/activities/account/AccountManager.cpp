@@ -1,6 +1,6 @@
 #include "activities/account/AccountManager.h"
 
-#include "activities/ContentAnchor.h"
+#include "activities/common/ContentAnchor.h"
 #include "activities/interaction/Lively.h"
 #include "content/Narration.h"
 #include "platform/base/Log.h"
@@ -219,21 +219,17 @@ void AccountManager::PausePlayMusic() {
 void AccountManager::ChangeDir(bool isFront) {
     isDirFront = isFront;
     // Before the plane is found (the scene's first second) only the plane is skipped.
-    if (zv::Node* plane = videoBackgroundPlane.Get())
-        plane->SetLocalEuler(isFront ? glm::vec3(-90, 180, 0) : glm::vec3(-90, 0, 0));
+    TurnPicture(videoBackgroundPlane.Get(), isFront);
     if (zv::Node* root = _perent.Get()) PlaceForCamera(*root, isFront, kParked);
     StartSequence("ChangeCameraRotation", ChangeCameraRotation(isFront));
 }
 
 zv::Sequence AccountManager::ChangeCameraRotation(bool isFront) {
     co_await zv::Wait(1.0);
-    if (zv::Node* plane = videoBackgroundPlane.Get())
-        plane->SetLocalEuler(isFront ? glm::vec3(-90, 180, 0) : glm::vec3(-90, 0, 0));
+    TurnPicture(videoBackgroundPlane.Get(), isFront);
     videoBackgroundPlane = nullptr;
     GetGroundPlan();
-    if (zv::Node* plane = videoBackgroundPlane.Get())
-        zv::Log::Info(std::string(isFront ? "Front Again\t" : "Back Again\t") +
-                      zv::ToString(plane->LocalEuler()));
+    LogPictureTurn(videoBackgroundPlane.Get(), isFront);
 }
 
 ZV_RECORD(AccountManager::ObjectType, ZV_FIELD(xGap) ZV_FIELD(yPos) ZV_FIELD(objTextures))

@@ -1,6 +1,6 @@
 #include "activities/numbers/Numbers.h"
 
-#include "activities/ContentAnchor.h"
+#include "activities/common/ContentAnchor.h"
 #include "activities/interaction/Interaction.h"
 #include "activities/interaction/Lively.h"
 #include "content/CountNarration.h"
@@ -451,8 +451,7 @@ void WN_Manager::StopQuestionReady() {
 }
 
 void WN_Manager::ChangeDir(bool isFront) {
-    if (zv::Node* plane = backgroundPlane.Get())
-        plane->SetLocalEuler(isFront ? glm::vec3(-90, 180, 0) : glm::vec3(-90, 0, 0));
+    TurnPicture(backgroundPlane.Get(), isFront);
     if (QuizModeHandler::Instance) QuizModeHandler::Instance->ChangeDir(isFront);
     if (CountModeHandler::Instance) CountModeHandler::Instance->ChangeDir(isFront);
     StartSequence("ChangeCameraRotation", ChangeCameraRotation(isFront));
@@ -460,13 +459,10 @@ void WN_Manager::ChangeDir(bool isFront) {
 
 zv::Sequence WN_Manager::ChangeCameraRotation(bool isFront) {
     co_await zv::Wait(1.0);
-    if (zv::Node* plane = backgroundPlane.Get())
-        plane->SetLocalEuler(isFront ? glm::vec3(-90, 180, 0) : glm::vec3(-90, 0, 0));
+    TurnPicture(backgroundPlane.Get(), isFront);
     backgroundPlane = nullptr;
     GetGroundPlan();
-    if (zv::Node* plane = backgroundPlane.Get())
-        zv::Log::Info(std::string(isFront ? "Front Again\t" : "Back Again\t") +
-                      zv::ToString(plane->LocalEuler()));
+    LogPictureTurn(backgroundPlane.Get(), isFront);
 }
 
 ZV_RECORD(CountModeHandler::CountObjects,

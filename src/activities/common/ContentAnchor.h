@@ -13,6 +13,11 @@ namespace zivrel {
 glm::vec3 FacingEuler(bool front);
 glm::vec3 FacingPosition(bool front, const glm::vec3& backPosition);
 
+// The camera's picture, turned half a turn about its normal for the front camera.
+void TurnPicture(zv::Node* plane, bool front);
+// Says how the picture lies now ("Front Again" / "Back Again" and its angles).
+void LogPictureTurn(const zv::Node* plane, bool front);
+
 // Puts the anchor there at once. Its running tweens are cancelled first: a fly-to-card still
 // under way would otherwise carry it on to the card's origin, now inside the camera.
 void PlaceForCamera(zv::Node& anchor, bool front, const glm::vec3& backPosition);
