@@ -155,6 +155,20 @@ void Localization::OnEnable() {
 }
 
 void IconHandler::OnEnable() {
+    if (auto* loc = LocalizationManager::instance; loc && !subscription_)
+        subscription_ = loc->SubscribeLanguageChanged([ref = zv::Ref<IconHandler>(this)] {
+            if (auto* self = ref.Get()) self->Apply();
+        });
+    Apply();
+}
+
+void IconHandler::OnDisable() {
+    if (auto* loc = LocalizationManager::instance; loc && subscription_)
+        loc->UnsubscribeLanguageChanged(subscription_);
+    subscription_ = 0;
+}
+
+void IconHandler::Apply() {
     using A = zv::AnchorPresets;
     using P = zv::PivotPresets;
     if (languages::IsRightToLeft(languages::Current())) {
@@ -180,6 +194,36 @@ void HomeIconHandler::OnEnable() {
         Place(_TextRect.Get(), A::MiddleRight, P::MiddleRight);
 }
 
+void RightToLeftMirror::OnCreate() {
+    for (std::size_t i = 0; i < node().ChildCount(); ++i)
+        if (auto* r = node().Child(i)->GetComponent<zv::UiRect>()) given_.push_back({r, r->rect});
+}
+
+void RightToLeftMirror::OnEnable() {
+    const bool rtl = languages::IsRightToLeft(languages::Current());
+    for (auto& [ref, given] : given_) {
+        zv::UiRect* r = ref.Get();
+        if (!r) continue;
+        zv::LayoutRect l = given;
+        if (rtl) {
+            l.anchorMin.x = 1.0f - given.anchorMax.x;
+            l.anchorMax.x = 1.0f - given.anchorMin.x;
+            l.pivot.x = 1.0f - given.pivot.x;
+            l.anchoredPosition.x = -given.anchoredPosition.x;
+        }
+        r->rect = l;
+    }
+}
+
+void RightToLeftSprite::OnCreate() {
+    if (auto* img = node().GetComponent<zv::Image>()) leftToRight_ = img->sprite;
+}
+
+void RightToLeftSprite::OnEnable() {
+    if (auto* img = node().GetComponent<zv::Image>())
+        img->SetSprite(languages::IsRightToLeft(languages::Current()) ? rightToLeft : leftToRight_);
+}
+
 void MakerSelect::OnCreate() {
     lang = zv::Prefs::GetString("CurrentLanguage", "");
     Setlang();
@@ -200,6 +244,8 @@ ZV_REGISTER(TextHandler, ZV_FIELD(txt) ZV_FIELD(_AllLanguage) ZV_OP(ChangeText))
 ZV_REGISTER(Localization, ZV_FIELD(imgEnglish) ZV_FIELD(imgFrench) ZV_FIELD(ImgHebrew)
                               ZV_FIELD(ImgSpanish) ZV_FIELD(imgArabic) ZV_FIELD(imgRussian))
 ZV_REGISTER(IconHandler, ZV_FIELD(_IconRect) ZV_FIELD(_TextRect))
+ZV_REGISTER(RightToLeftMirror, )
+ZV_REGISTER(RightToLeftSprite, ZV_FIELD(rightToLeft))
 ZV_REGISTER(HomeIconHandler, ZV_FIELD(_TextRect) ZV_FIELD(en) ZV_FIELD(hb))
 ZV_REGISTER(MakerSelect, ZV_FIELD(Target1) ZV_FIELD(Target2) ZV_OP(Setlang))
 

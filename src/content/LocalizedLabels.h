@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/text/LayoutRect.h"
 #include "shell/Languages.h"
 
 namespace zv {
@@ -72,12 +73,46 @@ class Localization : public zv::Component {
     void OnEnable() override;
 };
 
+// Also follows the table's reloads while enabled: the first-run language panel changes
+// language under a button that stays on screen.
 class IconHandler : public zv::Component {
     ZV_COMPONENT(IconHandler)
   public:
     zv::Ref<zv::UiRect> _IconRect;
     zv::Ref<zv::UiRect> _TextRect;
     void OnEnable() override;
+    void OnDisable() override;
+    void Apply();
+
+  private:
+    int subscription_ = 0;
+};
+
+// Mirrors the places of its node's children for the right-to-left languages, so rows read
+// from the right: each child's rectangle is flipped about the parent's vertical middle
+// (anchors, pivot, x offset). Works from the places scene data gave, each time it is enabled.
+class RightToLeftMirror : public zv::Component {
+    ZV_COMPONENT(RightToLeftMirror)
+  public:
+    void OnCreate() override;
+    void OnEnable() override;
+
+  private:
+    std::vector<std::pair<zv::Ref<zv::UiRect>, zv::LayoutRect>> given_;
+};
+
+// A picture that points the way the text reads (a back arrow points right in Hebrew): the
+// image on its node shows `rightToLeft` in the right-to-left languages, its own sprite in the
+// others.
+class RightToLeftSprite : public zv::Component {
+    ZV_COMPONENT(RightToLeftSprite)
+  public:
+    std::string rightToLeft;
+    void OnCreate() override;
+    void OnEnable() override;
+
+  private:
+    std::string leftToRight_;
 };
 
 class HomeIconHandler : public zv::Component {

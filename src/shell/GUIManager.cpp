@@ -25,6 +25,7 @@
 #include "platform/ui/PanelAnimator.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
 #include "shell/GUIManagerState.h"
 #include "shell/GrownUpGate.h"
 #include "shell/Languages.h"
@@ -471,6 +472,13 @@ ZV_REGISTER(GUIManager,
                                         ZV_OP(OnValueChange) ZV_OP(isDownloadingStart)
                                             ZV_OP(HasConnection) ZV_OP(chnageTextDynamic)
                                                 ZV_OP(ErrorOnOff) ZV_OP(DialogBoxTextSet))
+void SubtitleSwitchNote::OnEnable() {
+    const bool shown = languages::HasSubtitles(languages::Current());
+    if (auto* r = toggle.Get()) r->alpha = shown ? 1.0f : fadedAlpha;
+    if (auto* n = note.Get()) n->SetActive(!shown);
+}
+
+ZV_REGISTER(SubtitleSwitchNote, ZV_FIELD(toggle) ZV_FIELD(note) ZV_FIELD(fadedAlpha))
 ZV_REGISTER(ToggleHandler,
             ZV_FIELD(On) ZV_FIELD(Off) ZV_FIELD(knob) ZV_OP(Show) ZV_OP(OnTogglechange))
 

@@ -17,6 +17,7 @@ class Text;
 class Image;
 class Slider;
 class Dropdown;
+class UiRect;
 class SceneLoadOp;
 class StreamCheck;
 }  // namespace zv
@@ -118,6 +119,17 @@ class GUIManager : public zv::Component, public InstallerHome {
 };
 
 // The subtitle switch of the settings panel.
+// Where the language has no subtitles the switch is drawn faded, with a short note beside it,
+// and still works (the setting is kept for the languages that have them).
+class SubtitleSwitchNote : public zv::Component {
+    ZV_COMPONENT(SubtitleSwitchNote)
+  public:
+    zv::Ref<zv::UiRect> toggle;
+    zv::Ref<zv::Node> note;
+    float fadedAlpha = 0.45f;
+    void OnEnable() override;
+};
+
 class ToggleHandler : public zv::Component {
     ZV_COMPONENT(ToggleHandler)
   public:

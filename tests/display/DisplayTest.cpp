@@ -87,12 +87,12 @@ TEST_F(DisplayTest, TappingContinueShowsTheLanguagePanelInThePicture) {
     zv::Bitmap before = Shot("before.png");
     ASSERT_EQ(before.width, 1280);
     // The green Continue button at the bottom of the panel.
-    EXPECT_GT(CountNear(before, {0x37, 0xb3, 0x6b}, 12, {470, 530, 810, 600}), 15000);
+    EXPECT_GT(CountNear(before, {0x1b, 0x7f, 0x3e}, 12, {470, 530, 810, 600}), 15000);
     ASSERT_EQ(zv::Automation::RunText("tap Canvas/Panel_ARInfo/btnAR\nwait 0.2\n"), 0);
     zv::Bitmap after = Shot("after.png");
     // The language panel: its orange start button where Continue was; the blue title drawn.
-    EXPECT_GT(CountNear(after, {0xf3, 0x9a, 0x1e}, 12, {470, 530, 810, 600}), 15000);
-    EXPECT_GT(CountNear(after, {0x3a, 0x6f, 0xd8}, 30, {300, 120, 980, 220}), 400);
+    EXPECT_GT(CountNear(after, {0xc4, 0x4d, 0x00}, 12, {470, 530, 810, 600}), 15000);
+    EXPECT_GT(CountNear(after, {0x33, 0x66, 0xcc}, 30, {300, 120, 980, 220}), 400);
 }
 
 TEST_F(DisplayTest, AMeshInFrontOfTheCameraIsDrawnWhereItShouldBe) {
@@ -159,7 +159,7 @@ TEST_F(DisplayTest, DemoSceneDrawsObjectsShapedTextAndTheTappedControl) {
     zv::Bitmap after = Shot("demo-after.png");
     // The panel the button opened, the pink ball in 3-D, the shaped Arabic lines (dark ink
     // inside their box on the right).
-    EXPECT_GT(CountNear(after, {0x3a, 0x6f, 0xd8}, 12, {820, 530, 1240, 690}), 40000);
+    EXPECT_GT(CountNear(after, {0x33, 0x66, 0xcc}, 12, {820, 530, 1240, 690}), 40000);
     EXPECT_GT(CountNear(after, {0xe0, 0x45, 0x7b}, 60, {700, 230, 810, 340}), 2000);
     EXPECT_GT(CountNear(after, {0x2b, 0x2b, 0x4a}, 40, {880, 210, 1240, 300}), 800);
     auto dump = zv::Automation::Dump();
@@ -233,7 +233,7 @@ TEST_F(DisplayTest, HomeMenuMirrorsItsIconPairsForArabic) {
         EXPECT_EQ(leftWhite > rightWhite, c.iconOnLeft) << leftWhite << " / " << rightWhite;
         ASSERT_EQ(zv::Automation::RunText("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
         zv::Bitmap settings = Shot("settings" + std::to_string(c.index) + ".png");
-        EXPECT_GT(CountNear(settings, {0x3a, 0x6f, 0xd8}, 30, {300, 60, 980, 160}), 300);  // title
+        EXPECT_GT(CountNear(settings, {0x33, 0x66, 0xcc}, 30, {300, 60, 980, 160}), 300);  // title
     }
 }
 
@@ -415,12 +415,13 @@ TEST(AccountOnScreen, TakingAwayAnswerCardAndFrontCamera) {
         EXPECT_NE(
             engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Face/Anchor/Content"),
             nullptr);
-        ASSERT_EQ(zv::Automation::RunText("vcam hide " + std::to_string(ex.answer) +
-                                          "\nwait 4\nscreenshot " + (dir / "back.png").string() +
-                                          "\ntap Canvas/panelButtons/btnFront\nwait 1.2\n"
-                                          "screenshot " +
-                                          (dir / "front.png").string() + "\n"),
-                  0);
+        ASSERT_EQ(
+            zv::Automation::RunText("vcam hide " + std::to_string(ex.answer) +
+                                    "\nwait 4\nscreenshot " + (dir / "back.png").string() +
+                                    "\ntap Canvas/panelButtons/CameraControls/btnFront\nwait 1.2\n"
+                                    "screenshot " +
+                                    (dir / "front.png").string() + "\n"),
+            0);
         EXPECT_EQ(engine.FindPath("ARCamera/Content")->LocalEuler(), glm::vec3(0, 0, 180));
         EXPECT_EQ(engine.FindPath("ARCamera/BackgroundPlane")->LocalEuler(),
                   glm::vec3(-90, 180, 0));

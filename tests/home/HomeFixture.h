@@ -84,7 +84,9 @@ class HomeTest : public ::testing::Test {
         for (auto* s : engine_->LiveScenes())
             for (auto& r : s->Roots())
                 r->Walk([&](zv::Node& n) {
-                    zv::Node* caption = n.FindChild("Caption");
+                    zv::Node* caption = n.FindChild("Caption");  // or beside an icon:
+                    if (zv::Node* c = n.FindChild("Content"); c && !caption)
+                        caption = c->FindChild("Caption");
                     if (n.ActiveInHierarchy() && n.GetComponent<zv::Button>() && caption)
                         captions.push_back(caption->GetComponent<zv::Text>()->GetText());
                 });

@@ -215,6 +215,28 @@ TEST_F(HomeTest, SettingsVolumeToggleAndLanguageQuestions) {
                 -30, 0.5);
 }
 
+// Where a language has no subtitles the switch is drawn faded with a note beside it, and a tap
+// still sets it (the setting serves the languages that have them).
+class SubtitleSwitchTest : public HomeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SubtitleSwitchTest, FadedWithANoteWhereThereAreNoSubtitlesAndStillSwitches) {
+    ReachHome(GetParam());
+    const bool hasSubtitles = GetParam() == 0;  // English has them; French and Arabic do not
+    ASSERT_EQ(Script("tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"), 0);
+    const zv::Node* toggle = engine_->FindPath("Canvas/Panel_Settings/SubtitleToggle");
+    float alpha = -1;
+    for (const auto& q : services_->Ui().DrawList())
+        if (q.source == toggle) alpha = q.color.a;
+    EXPECT_NEAR(alpha, hasSubtitles ? 1.0f : 0.45f, 0.01f);
+    EXPECT_EQ(Glyphs("Canvas/Panel_Settings/SubtitleNote").empty(), hasSubtitles);
+    ASSERT_EQ(Script("tap Canvas/Panel_Settings/SubtitleToggle\nwait 0.5\n"), 0);
+    EXPECT_EQ(zv::Prefs::GetInt("IsSubtitleOn", -1), 1);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SubtitleSwitchTest, ::testing::Values(0, 2, 4), [](const auto& p) {
+        return std::string(p.param == 0 ? "English" : p.param == 2 ? "French" : "Arabic");
+    });
+
 TEST_F(HomeTest, LanguageSwitchDownloadsInstallsAndRebuildsHome) {
     ReachHome();
     UsePackServer("ru", zv::test::FaultSpec::Throttle(400000));

@@ -167,9 +167,13 @@ class ObjectsInView : public ::testing::Test {
         std::vector<zv::Node*> objects;
         for (auto& r : shown) objects.push_back(r.Get());
         LookInFront(shown, sheet, what + " asked");
-        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnFront\nwait 1.2\n"), 0);
+        ASSERT_EQ(
+            zv::Automation::RunText("tap Canvas/panelButtons/CameraControls/btnFront\nwait 1.2\n"),
+            0);
         LookInFront(shown, sheet, what + " asked, front camera");
-        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnBackCam\nwait 1.2\n"), 0);
+        ASSERT_EQ(zv::Automation::RunText(
+                      "tap Canvas/panelButtons/CameraControls/btnBackCam\nwait 1.2\n"),
+                  0);
         while (sheet.Count() % 4) sheet.Skip();
         ShowPrinted(edition, answer);
         Place(edition, answer, 30, 0);

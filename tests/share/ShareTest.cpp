@@ -205,11 +205,13 @@ TEST(ShareOnScreen, ThePreviewsShareButtonHandsThePictureToTheDesktop) {
         zv::Log::ClearHistory();
         zv::ShareSheet::SetProgram(FakeMailer(folders.Dir(), out, status));
         // Share asks the grown-up gate first: the picture leaves only once its button has
-        // been held for two seconds; a shorter hold and taps on it do nothing.
-        ASSERT_EQ(zv::Automation::RunText("tap Canvas/panelButtons/btnScreenShot\nwait 1.2\n"
-                                          "tap Canvas/panelPrivew/btnShare\nwait 0.5\n"
-                                          "tap " ZV_GATE_HOLD "\ntap " ZV_GATE_HOLD
-                                          "\n" ZV_HOLD_GATE("1.5") "wait 0.5\n"),
+        // been held for two seconds; a shorter hold and taps on it do nothing. The open
+        // preview covers the screen: it is closed before the next photo.
+        ASSERT_EQ(zv::Automation::RunText(
+                      std::string(status ? "tap Canvas/panelPrivew/btnClose\nwait 1\n" : "") +
+                      "tap Canvas/panelButtons/btnScreenShot\nwait 1.2\n"
+                      "tap Canvas/panelPrivew/btnShare\nwait 0.5\n"
+                      "tap " ZV_GATE_HOLD "\ntap " ZV_GATE_HOLD "\n" ZV_HOLD_GATE("1.5") "wait 0.5\n"),
                   0);
         EXPECT_FALSE(WaitFor([&] { return fs::exists(out); }, 50)) << "shared behind the gate";
         ASSERT_EQ(zv::Automation::RunText(ZV_HOLD_GATE("2.1") "wait 0.1\n"), 0);

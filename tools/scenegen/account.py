@@ -5,9 +5,10 @@ win effect and the Start, Next, Previous, Back and camera-direction buttons."""
 import json
 import os
 
-from startup import rect, stretch, image, ROOT
-from home import small_button, activity_back_button
-from numbers import marker, preview_panel, share_gate, cards_with_anchors, rows_layout, variant, TEMPLATE
+import palette
+from startup import rect, stretch, image, resolve, ROOT
+from home import small_button, activity_back_button, MIRROR
+from numbers import marker, preview_panel, share_gate, cards_with_anchors, rows_layout, variant, camera_controls, photo_button, TEMPLATE
 
 CTL = "AccountManager"
 
@@ -30,20 +31,17 @@ def exercises():
 
 
 def account():
-    buttons = {"name": "panelButtons", "components": [stretch()], "children": [
+    buttons = {"name": "panelButtons", "components": [stretch(), MIRROR], "children": [
         activity_back_button(CTL),
-        small_button("btnStart", rect(pos=(0, -200), size=(300, 110)), "#37b36bff", "btn_start",
-                     [{"target": CTL, "op": "CreateObjects"}], 40),
-        small_button("btnPrev", rect((0, 0), pivot=(0, 0), pos=(24, 114), size=(200, 90)), "#3a6fd8ff",
-                     "btn_previous", [{"target": CTL, "op": "BtnPrev"}], 32),
-        small_button("btnNext", rect((1, 0), pivot=(1, 0), pos=(-24, 24), size=(200, 90)), "#3a6fd8ff",
-                     "btn_next", [{"target": CTL, "op": "BtnNext"}], 32),
-        small_button("btnFront", rect((1, 1), pivot=(1, 1), pos=(-24, -24), size=(200, 80)), "#1fa5b5ff",
-                     "btn_front", [{"target": CTL, "op": "ChangeDir", "arg": True}], 28),
-        small_button("btnBackCam", rect((1, 1), pivot=(1, 1), pos=(-24, -114), size=(200, 80)), "#1fa5b5ff",
-                     "btn_back_camera", [{"target": CTL, "op": "ChangeDir", "arg": False}], 28),
-        small_button("btnScreenShot", rect((0, 0), pivot=(0, 0), pos=(24, 24), size=(200, 80)), "#9b59d0ff",
-                     "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30)]}
+        small_button("btnStart", rect(pos=(0, -40), size=(340, 110)), palette.GREEN, "btn_start",
+                     [{"target": CTL, "op": "CreateObjects"}], 34, icon="play"),
+        # At the sides, half way up: clear of the subtitles and of the objects in the middle.
+        small_button("btnPrev", rect((0, 0.5), pivot=(0, 0.5), pos=(24, 0), size=(280, 90)),
+                     palette.BLUE, "btn_previous", [{"target": CTL, "op": "BtnPrev"}], 24, icon="arrow_left"),
+        small_button("btnNext", rect((1, 0.5), pivot=(1, 0.5), pos=(-24, 0), size=(280, 90)),
+                     palette.BLUE, "btn_next", [{"target": CTL, "op": "BtnNext"}], 24, icon="arrow_right"),
+        camera_controls(CTL),
+        photo_button()]}
     preview = preview_panel()
     p = "Canvas/panelButtons/"
     return {"nodes": [
@@ -74,5 +72,5 @@ def account():
 
 if __name__ == "__main__":
     with open(os.path.join(ROOT, "assets", "scenes", "Account.json"), "w", encoding="utf-8") as f:
-        json.dump(account(), f, ensure_ascii=False, indent=1)
+        json.dump({"nodes": resolve(account()["nodes"])}, f, ensure_ascii=False, indent=1)
         f.write("\n")

@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
 # Each generator writes its own files; none reads another's output.
-GENERATORS = ["tables.py", "objects.py", "gate.py", "startup.py", "home.py", "numbers.py", "account.py",
+GENERATORS = ["tables.py", "objects.py", "icons.py", "gate.py", "startup.py", "home.py", "numbers.py", "account.py",
               "puzzle.py", "cards.py", "demo.py"]
 
 

@@ -3,11 +3,13 @@
 import json
 import os
 
-from startup import rect, stretch, text, image, label, ROOT
+import icons
+import palette
+from startup import button, rect, stretch, text, image, label, resolve, ROOT
 from gate import gate, ask
 
 GUI = "GUIManager"
-PANEL = "#fffaf0ff"
+PANEL = palette.CREAM
 
 
 def act(action):
@@ -18,137 +20,142 @@ def back():
     return [{"target": GUI, "op": "BtnBack"}]
 
 
-def big_button(name, pos, color, key, action, icon):
-    """An icon-and-caption button; the pair swaps sides for right-to-left languages."""
-    path = "Canvas/Panel_Home/" + name
-    return {"name": name,
-            "components": [rect(pos=pos, size=(360, 150)), image(color),
-                           {"type": "Button", "onClick": act(action)},
-                           {"type": "IconHandler", "_IconRect": path + "/Icon",
-                            "_TextRect": path + "/Caption"}],
-            "children": [
-                {"name": "Icon", "components": [rect((0, 0.5), pivot=(0, 0.5), pos=(0, 0), size=(140, 140)),
-                                                image("#ffffffff", icon)]},
-                label("Caption", key, rect((1, 0.5), pivot=(1, 0.5), size=(210, 120)), 36,
-                      "#ffffffff", bold=True)]}
+def big_button(name, pos, color, key, action, picture):
+    """A menu button: the card it plays with beside its word."""
+    return button(name, rect(pos=pos, size=(340, 150)), color, key, act(action), 34, picture=picture,
+                  icon_width=130, inset=8)
 
 
-def small_button(name, r, color, key, on_click, size=30):
-    return {"name": name, "components": [r, image(color), {"type": "Button", "onClick": on_click}],
-            "children": [label("Caption", key, stretch(), size, "#ffffffff", bold=True)]}
+def small_button(name, r, color, key, on_click, size=30, icon=None):
+    return button(name, r, color, key, on_click, size, icon=icon)
 
 
 def activity_back_button(controller):
     """An activity's Back button, top left; the back key presses it too."""
-    b = small_button("btnBack", rect((0, 1), pivot=(0, 1), pos=(24, -24), size=(200, 80)), "#8a93a8ff",
-                     "btn_back", [{"target": controller, "op": "BtnBack"}], 30)
+    b = small_button("btnBack", rect((0, 1), pivot=(0, 1), pos=(24, -24), size=(220, 80)), palette.GREY,
+                     "btn_back", [{"target": controller, "op": "BtnBack"}], 30, icon="arrow_left")
     b["components"].append({"type": "BackKeyButton"})
     return b
 
 
+def yes_no(yes_pos, no_pos, yes_click, no_click, size=(220, 84)):
+    """The answers of a question, one look in every dialog."""
+    return [small_button("btnYes", rect(pos=yes_pos, size=size), palette.YES, "yes", yes_click, 34, icon="tick"),
+            small_button("btnNo", rect(pos=no_pos, size=size), palette.NO, "no", no_click, 34, icon="cross")]
+
+
+MIRROR = {"type": "RightToLeftMirror"}  # rows read from the right in Hebrew and Arabic
+
+
 def panel(name, children, active=False, color=PANEL, size=(1000, 600)):
     return {"name": name, "active": active,
-            "components": [rect(size=size), image(color), {"type": "PanelAnimator"}],
+            "components": [rect(size=size), image(color), {"type": "PanelAnimator"}, MIRROR],
             "children": children}
 
 
 def info_panel(name, title, body, card, start):
+    # The buttons sit above the subtitles that the panel's narration brings, at every height.
     return panel(name, [
         label("Title", title, rect((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(940, 80)), 46,
-              "#e0457bff", bold=True),
-        {"name": "Card", "components": [rect((0, 0.5), pivot=(0, 0.5), pos=(60, 10), size=(200, 266)),
-                                        image("#ffffffff", card)]},
-        label("Body", body, rect((1, 0.5), pivot=(1, 0.5), pos=(-50, 20), size=(640, 260)), 30,
+              palette.TITLE, bold=True),
+        {"name": "Card", "components": [rect((0, 0.5), pivot=(0, 0.5), pos=(80, 60), size=(180, 240)),
+                                        image(palette.WHITE, card)]},
+        label("Body", body, rect((1, 0.5), pivot=(1, 0.5), pos=(-50, 60), size=(640, 240)), 30,
               static=False),
-        small_button("btnStart", rect((0.5, 0), pivot=(0.5, 0), pos=(140, 36), size=(280, 90)),
-                     "#37b36bff", "btn_play", act(start), 36),
-        small_button("btnBack", rect((0.5, 0), pivot=(0.5, 0), pos=(-180, 36), size=(240, 90)),
-                     "#8a93a8ff", "btn_back", back(), 32),
+        small_button("btnStart", rect((0.5, 0), pivot=(0.5, 0), pos=(140, 110), size=(280, 90)),
+                     palette.GREEN, "btn_play", act(start), 36, icon="play"),
+        small_button("btnBack", rect((0.5, 0), pivot=(0.5, 0), pos=(-180, 110), size=(240, 90)),
+                     palette.GREY, "btn_back", back(), 32, icon="arrow_left"),
     ])
 
 
 def settings():
     s = "Canvas/Panel_Settings/"
     return panel("Panel_Settings", [
-        label("Title", "settings_title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(900, 80)),
-              48, "#3a6fd8ff", bold=True),
+        label("Title", "settings_title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -24), size=(900, 80)),
+              48, palette.HEADING, bold=True),
         label("VolumeLabel", "volume", rect(pos=(-300, 150), size=(260, 60)), 34, static=False),
+        # A finger-sized slider: the track is drawn thin inside it, the knob rides on it.
         {"name": "VolumeSlider", "components": [
-            rect(pos=(70, 150), size=(380, 36)), image("#dde3f0ff"),
+            rect(pos=(70, 150), size=(380, 64)), image(palette.CLEAR),
             {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1,
-             "fillRect": s + "VolumeSlider/Fill",
+             "fillRect": s + "VolumeSlider/Track/Fill", "handleRect": s + "VolumeSlider/Handle",
              "onValueChanged": [{"target": GUI, "op": "OnVolume"}]}],
-         "children": [{"name": "Fill", "components": [rect((0, 0), (1, 1), pivot=(0, 0.5), size=(0, 0)),
-                                                      image("#f39a1eff")]}]},
+         "children": [
+             {"name": "Track", "components": [rect((0, 0.5), (1, 0.5), size=(0, 24)), image(palette.TRACK)],
+              "children": [{"name": "Fill", "components": [rect((0, 0), (1, 1), pivot=(0, 0.5), size=(0, 0)),
+                                                           image(palette.ORANGE)]}]},
+             {"name": "Handle", "components": [rect(size=(56, 56)),
+                                               dict(image(palette.ORANGE, icons.path("disc")), raycastTarget=False)],
+              "children": [{"name": "Face", "components": [stretch(8), dict(image(palette.WHITE, icons.path("disc")),
+                                                                            raycastTarget=False)]}]}]},
         {"name": "txtVolume", "components": [rect(pos=(340, 150), size=(120, 60)), text("100%", 32)]},
-        label("LanguageLabel", "language", rect(pos=(-300, 40), size=(260, 60)), 34, static=False),
+        label("LanguageLabel", "language", rect(pos=(-300, 60), size=(260, 60)), 34, static=False),
         {"name": "LanguageDropdown", "components": [
-            rect(pos=(70, 40), size=(380, 70)), image("#ffffffff"),
+            rect(pos=(70, 60), size=(380, 70)), image(palette.WHITE),
             {"type": "Dropdown", "options": ["English", "תירבע", "Français", "Español", "عربى", "Русский"],
              "captionText": s + "LanguageDropdown/Caption",
              "onValueChanged": [{"target": GUI, "op": "OnValueChange"}]}],
          "children": [{"name": "Caption", "components": [stretch(), text("English", 34)]}]},
-        label("SubtitleLabel", "subtitles", rect(pos=(-300, -70), size=(260, 60)), 34, static=False),
+        label("SubtitleLabel", "subtitles", rect(pos=(-300, -30), size=(260, 60)), 34, static=False),
         {"name": "SubtitleToggle", "components": [
-            rect(pos=(0, -70), size=(140, 60)), image("#dde3f0ff"),
+            rect(pos=(0, -30), size=(140, 60)), image(palette.TRACK),
             {"type": "Button", "onClick": [{"target": s + "SubtitleToggle", "op": "OnTogglechange"}]},
             {"type": "ToggleHandler", "On": s + "SubtitleToggle/On", "Off": s + "SubtitleToggle/Off",
-             "knob": s + "SubtitleToggle/Knob"}],
+             "knob": s + "SubtitleToggle/Knob"},
+            {"type": "SubtitleSwitchNote", "toggle": s + "SubtitleToggle", "note": s + "SubtitleNote"}],
          "children": [
-             {"name": "On", "active": False, "components": [stretch(), image("#37b36bff")]},
-             {"name": "Off", "components": [stretch(), image("#c9cfdbff")]},
-             {"name": "Knob", "components": [rect(pos=(-30, -3), size=(56, 56)), image("#ffffffff")]}]},
-        small_button("btnBack", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 36), size=(260, 90)),
-                     "#8a93a8ff", "btn_back", back(), 32),
-        {"name": "AssetDownloadBar", "active": False, "components": [rect(pos=(0, -170), size=(600, 60)), image("#00000000")],
+             {"name": "On", "active": False, "components": [stretch(), image(palette.GREEN)]},
+             {"name": "Off", "components": [stretch(), image("#a9b1c4ff")]},
+             {"name": "Knob", "components": [rect(pos=(-30, -3), size=(56, 56)), image(palette.WHITE)]}]},
+        # Where the language has no subtitles, so nobody waits for them.
+        label("SubtitleNote", "subtitles_none", rect(pos=(190, -78), size=(520, 40)), 24, static=False,
+              active=False),
+        small_button("btnBack", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 20), size=(260, 88)),
+                     palette.GREY, "btn_back", back(), 32, icon="arrow_left"),
+        {"name": "AssetDownloadBar", "active": False, "components": [rect(pos=(0, -130), size=(600, 64)), image(palette.CLEAR)],
          "children": [
-             label("Label", "downloading", rect(pos=(0, 30), size=(600, 40)), 26, static=False),
-             {"name": "Track", "components": [rect(pos=(0, -10), size=(600, 26)), image("#dde3f0ff")],
-              "children": [{"name": "Fill", "components": [stretch(), {"type": "Image", "color": "#37b36bff", "fillAmount": 0.0}]}]}]},
-        {"name": "dialogBox", "active": False, "components": [rect(size=(820, 360)), image("#fff1c7ff")],
+             label("Label", "downloading", rect(pos=(0, 15), size=(600, 34)), 26, static=False),
+             {"name": "Track", "components": [rect(pos=(0, -17), size=(600, 26)), image(palette.TRACK)],
+              "children": [{"name": "Fill", "components": [stretch(), {"type": "Image", "color": palette.GREEN, "fillAmount": 0.0}]}]}]},
+        {"name": "dialogBox", "active": False, "components": [rect(size=(820, 360)), image(palette.QUESTION), MIRROR],
          "children": [
-             {"name": "Question", "components": [rect(pos=(0, 60), size=(760, 160)), text("", 32, "#2b2b4aff", "MiddleCenter"),
-                                                 {"type": "ArabicText", "enabled": False}]},
-             small_button("btnYes", rect(pos=(160, -110), size=(220, 84)), "#37b36bff", "yes",
-                          ask("download"), 34),
-             small_button("btnNo", rect(pos=(-160, -110), size=(220, 84)), "#e0457bff", "no",
-                          [{"target": GUI, "op": "isDownloadingStart", "arg": False}], 34)]},
+             {"name": "Question", "components": [rect(pos=(0, 60), size=(760, 160)), text("", 32, palette.INK, "MiddleCenter"),
+                                                 {"type": "ArabicText", "enabled": False}]}] + yes_no(
+             (160, -110), (-160, -110), ask("download"),
+             [{"target": GUI, "op": "isDownloadingStart", "arg": False}])},
         {"name": "panelError", "active": False,
-         "components": [rect(size=(820, 360)), image("#ffe0e6ff"), {"type": "PanelAnimator"}],
+         "components": [rect(size=(820, 360)), image(palette.ALERT), {"type": "PanelAnimator"}],
          "children": [
-             label("Title", "error_title", rect(pos=(0, 110), size=(760, 70)), 40, "#e0457bff", bold=True),
+             label("Title", "error_title", rect(pos=(0, 110), size=(760, 70)), 40, palette.TITLE, bold=True),
              label("Text", "no_connection", rect(pos=(0, 10), size=(760, 120)), 30, static=False),
-             small_button("btnOk", rect(pos=(0, -115), size=(220, 80)), "#3a6fd8ff", "btn_ok",
-                          [{"target": s + "panelError", "op": "Close"}], 32)]},
-    ])
+             small_button("btnOk", rect(pos=(0, -115), size=(260, 80)), palette.BLUE, "btn_ok",
+                          [{"target": s + "panelError", "op": "Close"}], 30, icon="tick")]},
+    ], size=(1000, 600))
 
 
 def home():
-    h = "Canvas/Panel_Home/"
     main = panel("Panel_Home", [
         label("Title", "home_title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(900, 90)), 60,
-              "#e0457bff", bold=True),
-        big_button("btnNumber", (-380, 60), "#f39a1eff", "menu_numbers", "btnNumber", "deck/target1_03.png"),
-        big_button("btnAccount", (0, 60), "#3a6fd8ff", "menu_sums", "btnAccount", "deck/target1_05.png"),
-        big_button("btnPuzzle", (380, 60), "#9b59d0ff", "menu_puzzle", "btnPuzzle", "deck/puzzle.png"),
-        small_button("btnSetting", rect(pos=(-330, -180), size=(280, 90)), "#37b36bff", "menu_settings",
-                     act("btnSetting"), 32),
-        small_button("btnMarker", rect(pos=(0, -180), size=(320, 90)), "#1fa5b5ff", "menu_cards",
-                     ask("print"), 28),
-        small_button("btnExit", rect(pos=(330, -180), size=(280, 90)), "#e0457bff", "menu_exit",
-                     act("btnExit"), 32),
-    ], active=True, color="#00000000", size=(1200, 640))
+              palette.TITLE, bold=True),
+        big_button("btnNumber", (-360, 60), palette.ORANGE, "menu_numbers", "btnNumber", "deck/target1_03.png"),
+        big_button("btnAccount", (0, 60), palette.BLUE, "menu_sums", "btnAccount", "deck/target1_05.png"),
+        big_button("btnPuzzle", (360, 60), palette.PURPLE, "menu_puzzle", "btnPuzzle", "deck/puzzle.png"),
+        small_button("btnSetting", rect(pos=(-340, -180), size=(300, 90)), palette.GREEN, "menu_settings",
+                     act("btnSetting"), 32, icon="gear"),
+        small_button("btnMarker", rect(pos=(0, -180), size=(330, 90)), palette.TEAL, "menu_cards",
+                     ask("print"), 28, icon="printer"),
+        small_button("btnExit", rect(pos=(340, -180), size=(300, 90)), palette.PINK, "menu_exit",
+                     act("btnExit"), 32, icon="door"),
+    ], active=True, color=palette.CLEAR, size=(1100, 640))
     loading = panel("Panel_Loading", [
-        label("Label", "loading", rect(pos=(0, 50), size=(800, 80)), 44, "#3a6fd8ff", bold=True),
-        {"name": "Track", "components": [rect(pos=(0, -50), size=(640, 46)), image("#dde3f0ff")],
-         "children": [{"name": "Fill", "components": [stretch(), {"type": "Image", "color": "#37b36bff", "fillAmount": 0.0}]}]},
+        label("Label", "loading", rect(pos=(0, 50), size=(800, 80)), 44, palette.HEADING, bold=True),
+        {"name": "Track", "components": [rect(pos=(0, -50), size=(640, 46)), image(palette.TRACK)],
+         "children": [{"name": "Fill", "components": [stretch(), {"type": "Image", "color": palette.GREEN, "fillAmount": 0.0}]}]},
     ], size=(900, 380))
     exitp = panel("Panel_Exit", [
-        label("Question", "exit_question", rect(pos=(0, 60), size=(760, 100)), 40, "#2b2b4aff", bold=True),
-        small_button("btnYes", rect(pos=(160, -80), size=(220, 84)), "#e0457bff", "yes",
-                     ask("exit"), 34),
-        small_button("btnNo", rect(pos=(-160, -80), size=(220, 84)), "#37b36bff", "no", back(), 34),
-    ], size=(820, 340))
+        label("Question", "exit_question", rect(pos=(0, 60), size=(760, 100)), 40, palette.INK, bold=True)] + yes_no(
+        (160, -80), (-160, -80), ask("exit"), back()), size=(820, 340))
     panels = [main,
               info_panel("Panel_NumberInfo", "numbers_title", "numbers_body", "deck/target1_03.png", "btnStartNumber"),
               info_panel("Panel_AccountInfo", "sums_title", "sums_body", "deck/target1_05.png", "btnStartAccount"),
@@ -158,9 +165,9 @@ def home():
     s = "Canvas/Panel_Settings/"
     return {"nodes": [
         {"name": "Canvas", "components": [{"type": "Canvas"}, stretch()],
-         "children": [{"name": "Background", "components": [stretch(), image("#c8f0d2ff")]},
-                      {"name": "Mascot", "components": [rect((1, 1), pivot=(1, 1), pos=(-30, -20), size=(120, 120)),
-                                                     image("#ffffffff", "textures/puzzle/mascot.png")]}] + panels + [
+         "children": [{"name": "Background", "components": [stretch(), image(palette.MINT)]},
+                      {"name": "Mascot", "components": [rect((1, 1), pivot=(1, 1), pos=(-30, -12), size=(96, 96)),
+                                                     image(palette.WHITE, "textures/puzzle/mascot.png")]}] + panels + [
              gate([("print", "gate_print", [{"target": GUI, "op": "GetMarker"}]),
                    ("exit", "gate_exit", [{"target": GUI, "op": "BtnQuit"}]),
                    ("download", "gate_download", [{"target": GUI, "op": "isDownloadingStart", "arg": True}])])]},
@@ -176,6 +183,7 @@ def home():
 
 
 def write(name, scene):
+    resolve(scene["nodes"])
     with open(os.path.join(ROOT, "assets", "scenes", name + ".json"), "w", encoding="utf-8") as f:
         json.dump(scene, f, ensure_ascii=False, indent=1)
         f.write("\n")

@@ -16,8 +16,9 @@ import json
 import math
 import os
 
-from startup import rect, stretch, text, image, label, ROOT
-from home import small_button, activity_back_button
+import palette
+from startup import rect, stretch, text, image, label, resolve, ROOT, ABOVE_SUBTITLES
+from home import small_button, activity_back_button, MIRROR
 import objects
 from gate import gate, ask
 
@@ -188,17 +189,48 @@ def quiz():
 
 
 def preview_panel():
-    """The screenshot preview with save, share and close; the Share node does the work."""
+    """The screenshot preview with save, share and close, over a dimmed screen that takes the
+    touches meant for what lies under it; the Share node does the work."""
     return {"name": "panelPrivew", "active": False,
-            "components": [rect(size=(760, 520)), image("#fffaf0ff"), {"type": "PanelAnimator"}],
+            "components": [stretch(), image("#1a1a2ecc"), {"type": "PanelAnimator"}, MIRROR],
             "children": [
-                {"name": "Picture", "components": [rect(pos=(0, 40), size=(640, 360)), {"type": "RawImage"}]},
-                small_button("btnSave", rect(pos=(-220, -205), size=(200, 80)), "#37b36bff", "btn_save",
-                             [{"target": "Share", "op": "BtnSave"}], 30),
-                small_button("btnShare", rect(pos=(0, -205), size=(200, 80)), "#3a6fd8ff", "btn_share",
-                             ask("share"), 30),
-                small_button("btnClose", rect(pos=(220, -205), size=(200, 80)), "#8a93a8ff", "btn_back",
-                             [{"target": "Canvas/panelPrivew", "op": "Close"}], 30)]}
+                {"name": "Frame", "components": [rect(pos=(0, 20), size=(840, 520)), image(palette.CREAM)]},
+                {"name": "Picture", "components": [rect(pos=(0, 60), size=(640, 360)), {"type": "RawImage"}]},
+                small_button("btnSave", rect(pos=(-270, -185), size=(260, 80)), palette.GREEN, "btn_save",
+                             [{"target": "Share", "op": "BtnSave"}], 24, icon="save"),
+                small_button("btnShare", rect(pos=(0, -185), size=(260, 80)), palette.BLUE, "btn_share",
+                             ask("share"), 24, icon="share"),
+                small_button("btnClose", rect(pos=(270, -185), size=(260, 80)), palette.GREY, "btn_back",
+                             [{"target": "Canvas/panelPrivew", "op": "Close"}], 24, icon="arrow_left")]}
+
+
+CAMERA_BUTTON = (210, 58)  # small: the group keeps clear of the content in the middle
+
+
+def camera_controls(controller=None):
+    """The camera's controls, for grown-ups, in one small group in the top corner: front and
+    back (with the scene's controller) and the camera restart."""
+    buttons = []
+    if controller:
+        buttons += [("btnFront", "btn_front", [{"target": controller, "op": "ChangeDir", "arg": True}], "camera_front"),
+                    ("btnBackCam", "btn_back_camera", [{"target": controller, "op": "ChangeDir", "arg": False}],
+                     "camera_back")]
+    buttons.append(("btnSwitchCamera", "btn_switch_camera", [{"target": "Share", "op": "BtnSwitchCamera"}],
+                    "camera_restart"))
+    w, h = CAMERA_BUTTON
+    gap, pad = 4, 6
+    return {"name": "CameraControls",
+            "components": [rect((1, 1), pivot=(1, 1), pos=(-16, -16),
+                                size=(w + 2 * pad, len(buttons) * (h + gap) - gap + 2 * pad)),
+                           image(palette.PLATE)],
+            "children": [small_button(name, rect((0.5, 1), pivot=(0.5, 1), pos=(0, -pad - k * (h + gap)), size=(w, h)),
+                                      palette.TEAL, key, click, 18, icon=icon)
+                         for k, (name, key, click, icon) in enumerate(buttons)]}
+
+
+def photo_button():
+    return small_button("btnScreenShot", rect((0, 0), pivot=(0, 0), pos=(24, ABOVE_SUBTITLES), size=(220, 84)),
+                        palette.PURPLE, "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30, icon="camera")
 
 
 def cards_with_anchors():
@@ -216,21 +248,16 @@ def share_gate():
     return gate([("share", "gate_share", [{"target": "Share", "op": "BtnShare"}])])
 
 
-# The buttons stand in columns at the sides (200 px wide), leaving the middle to the content.
+# The buttons keep to the sides and corners, leaving the middle to the content.
 def numbers():
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()], "children": [
-        {"name": "panelButtons", "components": [stretch()], "children": [
+        {"name": "panelButtons", "components": [stretch(), MIRROR], "children": [
             activity_back_button("WN_Manager"),
-            small_button("btnQuestion", rect((1, 0), pivot=(1, 0), pos=(-24, 24), size=(200, 100)), "#f39a1eff",
-                         "btn_question", [{"target": "WN_Manager", "op": "BtnQuestion"}], 36),
-            small_button("btnFront", rect((1, 1), pivot=(1, 1), pos=(-24, -24), size=(200, 80)), "#1fa5b5ff",
-                         "btn_front", [{"target": "WN_Manager", "op": "ChangeDir", "arg": True}], 28),
-            small_button("btnBackCam", rect((1, 1), pivot=(1, 1), pos=(-24, -114), size=(200, 80)), "#1fa5b5ff",
-                         "btn_back_camera", [{"target": "WN_Manager", "op": "ChangeDir", "arg": False}], 28),
-            small_button("btnScreenShot", rect((0, 0), pivot=(0, 0), pos=(24, 24), size=(200, 80)), "#9b59d0ff",
-                         "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30),
-            small_button("btnSwitchCamera", rect((0, 0), pivot=(0, 0), pos=(24, 114), size=(200, 80)), "#9b59d0ff",
-                         "btn_switch_camera", [{"target": "Share", "op": "BtnSwitchCamera"}], 26)]},
+            small_button("btnQuestion", rect((1, 0), pivot=(1, 0), pos=(-24, ABOVE_SUBTITLES), size=(270, 100)),
+                         palette.ORANGE, "btn_question", [{"target": "WN_Manager", "op": "BtnQuestion"}], 32,
+                         icon="question"),
+            camera_controls("WN_Manager"),
+            photo_button()]},
         preview_panel(),
         share_gate(),
     ]}
@@ -265,5 +292,5 @@ def numbers():
 
 if __name__ == "__main__":
     with open(os.path.join(ROOT, "assets", "scenes", "Numbers.json"), "w", encoding="utf-8") as f:
-        json.dump(numbers(), f, ensure_ascii=False, indent=1)
+        json.dump({"nodes": resolve(numbers()["nodes"])}, f, ensure_ascii=False, indent=1)
         f.write("\n")

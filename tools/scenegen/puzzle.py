@@ -6,57 +6,17 @@ import json
 import math
 import os
 
-from startup import rect, stretch, ROOT
-from home import small_button, activity_back_button
-from numbers import marker, preview_panel, share_gate
+from startup import rect, stretch, resolve, ROOT
+from home import activity_back_button, MIRROR
+from numbers import marker, preview_panel, share_gate, camera_controls, photo_button
 from objects import png
+from shapes import circle, box, poly, star, heart, cover
 
 OUT = os.path.join(ROOT, "assets", "textures", "puzzle")
 PIECE_PX = 96
 PIECE = 0.1          # piece width in the board's local units
 BOARD = (0.4, 0.26)  # board size in the same units
 SLOT_Y = -0.13       # the row of loose pieces, below the board
-
-
-# ---------------------------------------------------------------- silhouettes (signed distances,
-# unit square -1..1, negative inside)
-
-def circle(x, y, cx=0, cy=0, r=1):
-    return math.hypot(x - cx, y - cy) - r
-
-
-def box(x, y, cx=0, cy=0, hw=1, hh=1, r=0.0):
-    qx, qy = abs(x - cx) - hw + r, abs(y - cy) - hh + r
-    return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
-
-
-def poly(x, y, pts):
-    d, s = 1e9, 1
-    n = len(pts)
-    for i in range(n):
-        ax, ay = pts[i]
-        bx, by = pts[i - 1]
-        ex, ey = bx - ax, by - ay
-        wx, wy = x - ax, y - ay
-        t = max(0, min(1, (wx * ex + wy * ey) / (ex * ex + ey * ey)))
-        d = min(d, math.hypot(wx - ex * t, wy - ey * t))
-        if (ay <= y < by or by <= y < ay) and x < ax + (y - ay) * ex / ey:
-            s = -s
-    return s * d
-
-
-def star(x, y, points=5, ro=0.95, ri=0.42):
-    pts = []
-    for i in range(points * 2):
-        a = math.pi / 2 + i * math.pi / points
-        r = ro if i % 2 == 0 else ri
-        pts.append((r * math.cos(a), r * math.sin(a) - 0.05))
-    return poly(x, y, pts)
-
-
-def heart(x, y):
-    return min(circle(x, y, -0.42, 0.3, 0.5), circle(x, y, 0.42, 0.3, 0.5),
-               poly(x, y, [(-0.88, 0.12), (0.88, 0.12), (0, -0.9)]))
 
 
 SEG = {"a": (0, 0.8, 0.5, 0.13), "d": (0, -0.8, 0.5, 0.13), "g": (0, 0, 0.5, 0.13),
@@ -122,11 +82,6 @@ PUZZLES = [
     ["circle", "square", "triangle", "star", "heart", "hexagon"],
     ["1", "2", "3", "4", "5", "6"],
 ]
-
-
-def cover(d, px):
-    """Anti-aliased coverage of a distance given in unit-square units, px units a pixel."""
-    return max(0.0, min(1.0, 0.5 - d / px))
 
 
 def sprite_png(file, f, colour, face=None):
@@ -241,12 +196,10 @@ def puzzle_scene():
                                                          round(SLOT_Y - (k // 3) * PIECE * 1.15, 4), 0]}
              for k in range(6)]
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortingOrder": 10}, stretch()], "children": [
-        {"name": "panelButtons", "components": [stretch()], "children": [
+        {"name": "panelButtons", "components": [stretch(), MIRROR], "children": [
             activity_back_button("PuzzleManager"),
-            small_button("btnScreenShot", rect((0, 0), pivot=(0, 0), pos=(24, 24), size=(200, 80)), "#9b59d0ff",
-                         "btn_photo", [{"target": "Share", "op": "BtnScreenShot"}], 30),
-            small_button("btnSwitchCamera", rect((0, 0), pivot=(0, 0), pos=(240, 24), size=(200, 80)), "#9b59d0ff",
-                         "btn_switch_camera", [{"target": "Share", "op": "BtnSwitchCamera"}], 26)]},
+            camera_controls(),
+            photo_button()]},
         preview_panel(), share_gate()]}
     card = marker(1, 0, "PuzzleManager")
     card["name"] = "puzzle"
@@ -311,5 +264,5 @@ if __name__ == "__main__":
         board_png(p, pieces)
     mascot_png()
     with open(os.path.join(ROOT, "assets", "scenes", "Puzzle.json"), "w", encoding="utf-8") as f:
-        json.dump(puzzle_scene(), f, ensure_ascii=False, indent=1)
+        json.dump({"nodes": resolve(puzzle_scene()["nodes"])}, f, ensure_ascii=False, indent=1)
         f.write("\n")
