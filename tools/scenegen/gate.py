@@ -14,7 +14,7 @@ DOT = "textures/gate/dot.png"
 DOTS = 24
 RING_RADIUS = 100
 DOT_SIZE = 16
-HOLD_SIZE = 150
+HOLD_SIZE = 170  # room for one word of the longest languages' caption, inside the ring
 HOLD_Y = -38  # from the card's centre
 # The card stands above the subtitle band (the bottom 125 units), on a phone's short canvas too.
 CARD_SIZE = (820, 500)
@@ -41,7 +41,7 @@ def gate(actions):
     hold = {"name": "btnHold",
             "components": [rect(pos=(0, HOLD_Y), size=(HOLD_SIZE, HOLD_SIZE)), image(HOLD_COLOR, DOT),
                            {"type": "Button"}],
-            "children": [label("Caption", "gate_button", stretch(14), 26, "#ffffffff", bold=True)]}
+            "children": [label("Caption", "gate_button", stretch(10), 22, "#ffffffff", bold=True)]}
     cancel = {"name": "btnCancel",
               "components": [rect((0.5, 0), pivot=(0.5, 0), pos=(0, 18), size=(240, 72)), image(CANCEL_COLOR),
                              {"type": "Button", "onClick": [{"target": GATE, "op": "Close"}]}],

@@ -110,7 +110,7 @@ TEXTS = {
     "gate_title": {"EN": "For grown-ups", "HB": "למבוגרים", "FR": "Pour les adultes", "SP": "Para los adultos",
                    "AR": "للكبار", "RU": "Для взрослых"},
     "gate_button": {"EN": "Hold", "HB": "החזיקו", "FR": "Maintenir", "SP": "Mantener", "AR": "اضغطوا مطوّلًا",
-                    "RU": "Удерживать"},
+                    "RU": "Держите"},
     "btn_cancel": {"EN": "Cancel", "HB": "ביטול", "FR": "Annuler", "SP": "Cancelar", "AR": "إلغاء", "RU": "Отмена"},
     "gate_share": {"EN": "To share the photo, press and hold the button for two seconds.",
                    "HB": "כדי לשתף את התמונה, לחצו על הכפתור והחזיקו שתי שניות.",
