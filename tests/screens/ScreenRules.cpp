@@ -11,6 +11,7 @@
 #include "platform/display/DisplaySystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/text/ArabicShaper.h"
+#include "platform/text/LineBreaker.h"
 #include "platform/ui/ArabicText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -76,13 +77,18 @@ bool HasRtl(const std::string& s) {
     return false;
 }
 
+struct RunCheck {
+    std::string aboveItsPlace;  // a word found only on a line above the one before it
+    std::string split;          // a word found on no line whole: cut across two
+};
+
 // The words of a right-to-left text as its lines show them: each run of right-to-left letters
-// of the logical text (the shaper's), shaped alone, must lie on the same line as the run before
-// it or on a line below. Returns the first run found only above, or "" when the lines read top
-// to bottom.
-std::string LineOutOfOrder(const zv::Text& t) {
+// of the logical text (the shaper's), shaped alone, must lie whole on the same line as the run
+// before it or on a line below.
+RunCheck CheckRuns(const zv::Text& t) {
+    RunCheck out;
     const auto* shaper = t.GetNode()->GetComponent<zv::ArabicText>();
-    if (!shaper || !shaper->Enabled() || t.LineCount() < 2) return "";
+    if (!shaper || !shaper->Enabled() || t.LineCount() < 2) return out;
     const std::u32string shown = zv::DecodeUtf8(t.GetText());
     std::vector<std::u32string> lines;
     for (const zv::TextLine& l : t.LaidOutLines())
@@ -107,10 +113,28 @@ std::string LineOutOfOrder(const zv::Text& t) {
         if (at < lines.size()) {
             line = at;
         } else {
-            for (std::size_t k = 0; k < line; ++k)
-                if (on(k)) return zv::EncodeUtf8(run);
+            bool above = false;
+            for (std::size_t k = 0; k < line; ++k) above = above || on(k);
+            std::string& slot = above ? out.aboveItsPlace : out.split;
+            if (slot.empty()) slot = zv::EncodeUtf8(run);
         }
         run.clear();
+    }
+    return out;
+}
+
+// A word of a left-to-right text cut across two lines (the layout breaks inside a word only
+// when the word alone is too wide for the box): the first such line break, or "".
+std::string SplitWord(const zv::Text& t) {
+    const std::u32string shown = zv::DecodeUtf8(t.GetText());
+    const auto& lines = t.LaidOutLines();
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::size_t end = lines[i].end;
+        if (end > 0 && end < shown.size() && lines[i + 1].begin == end &&
+            !zv::IsBreakSpace(shown[end]) && shown[end] != U'\n' &&
+            !zv::IsBreakSpace(shown[end - 1]))
+            return zv::EncodeUtf8(shown.substr(lines[i].begin, end - lines[i].begin)) + "|" +
+                   zv::EncodeUtf8(shown.substr(end, lines[i + 1].end - end));
     }
     return "";
 }
@@ -410,6 +434,8 @@ std::vector<Finding> CheckScreen(zv::Engine& engine, zv::UiSystem& ui, zv::Displ
         }
         if (offScreen) add("on-screen", name + " runs off the screen");
         if (clipped) add("clipped", name + " is cut by a clipping parent");
+        if (const std::string cut = SplitWord(*t); !cut.empty())
+            add("split-word", name + " cuts a word across two lines: \"" + cut + "\"");
         if (t->Overflows())
             add("clipped", name + " does not fit its box (" + Px(t->LaidOutSize()) + " px)");
         Rect2 inkBox{{1e9f, 1e9f}, {-1e9f, -1e9f}};
@@ -464,8 +490,12 @@ std::vector<Finding> CheckScreen(zv::Engine& engine, zv::UiSystem& ui, zv::Displ
                     if (shared > 0.5f * lower && inkBox.max.x <= c.rect.min.x + kTolerance)
                         add("rtl-labels", name + " is left of " + c.node->Path());
                 }
-            if (const std::string word = LineOutOfOrder(*t); !word.empty())
-                add("rtl-lines", name + " reads bottom up: \"" + word + "\" is on a line above");
+            const RunCheck runs = CheckRuns(*t);
+            if (!runs.aboveItsPlace.empty())
+                add("rtl-lines",
+                    name + " reads bottom up: \"" + runs.aboveItsPlace + "\" is on a line above");
+            if (!runs.split.empty())
+                add("split-word", name + " cuts \"" + runs.split + "\" across two lines");
         }
     }
     if (zv::Dropdown* d = ui.OpenDropdown(); d && !listGlyphs.empty()) {
