@@ -151,7 +151,15 @@ class Soak {
         s.wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         s.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        for (auto& l : ReadLines(stats)) s.samples.push_back(json::parse(l));
+        for (auto& l : ReadLines(stats)) {
+            json j = json::parse(l);
+            // The template library fills on a scene's first visit, which may come late in a
+            // run, and keeps each template once: what lies outside it is what may not grow.
+            if (j.contains("objects") && j.contains("templates"))
+                j["objectsBesideTemplates"] =
+                    j["objects"].get<double>() - j["templates"].get<double>();
+            s.samples.push_back(std::move(j));
+        }
         s.log = ReadLines(log);
         s.stderrLines = ReadLines(err);
     }
@@ -173,9 +181,15 @@ struct Allowance {
 };
 
 const Allowance kAllowances[] = {
-    {"nodes", 0.05, 10},         {"components", 0.05, 10}, {"objects", 0.05, 10, true},
-    {"sequences", 0.0, 8},       {"delayedCalls", 0.0, 8}, {"tweens", 0.0, 8},
-    {"audioObjects", 0.0, 4},    {"voices", 0.0, 4},       {"catalogues", 0.0, 1},
+    {"nodes", 0.05, 10},
+    {"components", 0.05, 10},
+    {"objectsBesideTemplates", 0.05, 10, true},
+    {"sequences", 0.0, 8},
+    {"delayedCalls", 0.0, 8},
+    {"tweens", 0.0, 8},
+    {"audioObjects", 0.0, 4},
+    {"voices", 0.0, 4},
+    {"catalogues", 0.0, 1},
     {"particleEffects", 0.0, 2},
 };
 

@@ -356,6 +356,7 @@ nlohmann::json Automation::Stats() {
     j["nodes"] = e.LiveNodeCount();
     j["components"] = e.LiveComponentCount();
     j["objects"] = Object::InstanceCount();
+    j["templates"] = e.TemplateObjectCount();
     j["sequences"] = e.SequenceCount();
     j["delayedCalls"] = e.DelayedCallCount();
     j["rssBytes"] = ResidentBytes();

@@ -476,6 +476,13 @@ std::size_t Engine::LiveComponentCount() const {
     return n;
 }
 
+std::size_t Engine::TemplateObjectCount() const {
+    std::size_t n = 0;
+    for (auto& r : templates_->Roots())
+        r->Walk([&](Node& node) { n += 1 + node.Components().size(); });
+    return n;
+}
+
 // ---------------------------------------------------------------- sequences
 
 SequenceHandle Engine::StartSequence(Component& owner, std::string name, Sequence seq) {

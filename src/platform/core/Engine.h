@@ -149,6 +149,8 @@ class Engine {
     // Counters for tests, benchmarks and the automation driver's stats.
     std::size_t LiveNodeCount() const;
     std::size_t LiveComponentCount() const;
+    // Nodes and components of the template library: loaded once per name and kept.
+    std::size_t TemplateObjectCount() const;
     std::size_t SequenceCount() const { return tasks_.size(); }
     std::size_t DelayedCallCount() const { return calls_.size(); }
 
