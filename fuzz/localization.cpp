@@ -1,8 +1,8 @@
 // An interface-text table (Letter_XX): parsing, then every text shaped as a right-to-left
 // label would show it, plain and wrapped.
 #include "FuzzSupport.h"
+#include "content/LocalizationManager.h"
 #include "platform/text/ArabicShaper.h"
-#include "shell/LocalizationManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Setup();

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "content/Languages.h"
+#include "content/LocalizationManager.h"
 #include "content/RunSettings.h"
 #include "content/Subtitles.h"
 #include "platform/archive/SoundPack.h"
@@ -17,14 +19,12 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/sound/SoundEngine.h"
 #include "platform/ui/Image.h"
-#include "shell/Languages.h"
-#include "shell/Loader.h"
-#include "shell/LocalizationManager.h"
 
 namespace zivrel {
 
 AssetDownloader* AssetDownloader::Instance = nullptr;
 InstallerHome* InstallerHome::current = nullptr;
+InstallerStartup* InstallerStartup::current = nullptr;
 
 namespace {
 bool InHome() {
@@ -174,11 +174,11 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
                     home->SetDownloadErrorCause(st.error == zv::DownloadError::File);
                     home->StartErrorOnOff();
                 }
-            } else if (Loader::Instance) {
+            } else if (auto* startup = InstallerStartup::current) {
                 // A full or read-only disk is not the network's fault: say which it is.
-                Loader::Instance->ErrorDialog(st.error == zv::DownloadError::File
-                                                  ? "Cannot Save Assets On This Device !!"
-                                                  : "Internet Required For Downloading Assets !!");
+                startup->ErrorDialog(st.error == zv::DownloadError::File
+                                         ? "Cannot Save Assets On This Device !!"
+                                         : "Internet Required For Downloading Assets !!");
             }
             co_await zv::EndOfFrame();
             zv::Log::Error(st.errorText.empty() ? "download failed" : st.errorText);
@@ -252,7 +252,7 @@ zv::Sequence AssetDownloader::AssetBundleManager(std::string code) {
         pendingSwitch_ = code;
     } else {
         zv::Prefs::SetInt("isLanguage", 1);
-        if (Loader::Instance) Loader::Instance->StartSequence("LoadScene");
+        if (auto* startup = InstallerStartup::current) startup->LoadHome();
     }
 }
 

@@ -42,6 +42,16 @@ class InstallerHome {
     static InstallerHome* current;
 };
 
+// What the installer needs of the start-up controller: its error panel, and the move on to
+// Home once the pack is in. The start-up controller implements it.
+class InstallerStartup {
+  public:
+    virtual ~InstallerStartup() = default;
+    virtual void ErrorDialog(std::string text) = 0;
+    virtual void LoadHome() = 0;
+    static InstallerStartup* current;
+};
+
 class AssetDownloader : public zv::Component {
     ZV_COMPONENT(AssetDownloader)
   public:

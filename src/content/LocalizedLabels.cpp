@@ -1,5 +1,7 @@
 #include "content/LocalizedLabels.h"
 
+#include "content/Languages.h"
+#include "content/LocalizationManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/core/Node.h"
@@ -10,7 +12,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "shell/LocalizationManager.h"
 
 namespace zivrel {
 namespace {
@@ -56,7 +57,7 @@ void LocalizedText::OnDisable() {
 void LocalizedText::SetText() {
     auto* loc = LocalizationManager::instance;
     if (!loc) return;
-    const std::string code = languages::Current();
+    const std::string code = languages::Current("EN");
     ApplyAlignment(txt.Get(), IsStaticAlignment, code);
     const std::string value = loc->GetLocalizedValue(key);
     if (!languages::IsRightToLeft(code)) {
@@ -82,7 +83,7 @@ void SetLabelKey(zv::Node* node, const std::string& key) {
 // ----------------------------------------------------------------- LanguageHandler
 
 void LanguageHandler::ChangeLanguage() {
-    const std::string code = languages::Current();
+    const std::string code = languages::Current("EN");
     ApplyAlignment(txt.Get(), IsStaticAlignment, code);
     auto index = languages::IndexOf(code);
     const bool present = index && *index < static_cast<int>(_Language.size());
@@ -113,7 +114,7 @@ void TextHandler::Start() {
 
 void TextHandler::ChangeText() {
     zv::Log::Info("Function Called");
-    const std::string code = zv::Prefs::GetString("CurrentLanguage", "HB");
+    const std::string code = languages::Current("HB");
     auto* t = txt.Get();
     auto entry = [&](std::size_t i) -> const std::string* {
         return i < _AllLanguage.size() ? &_AllLanguage[i].txt : nullptr;
@@ -143,7 +144,7 @@ void TextHandler::ChangeText() {
 void Localization::OnEnable() {
     auto* img = node().GetComponent<zv::Image>();
     if (!img) return;
-    const std::string code = zv::Prefs::GetString("CurrentLanguage", "EN");
+    const std::string code = languages::Current("EN");
     const std::string* pick = code == "EN"   ? &imgEnglish
                               : code == "HB" ? &ImgHebrew
                               : code == "FR" ? &imgFrench
@@ -171,7 +172,7 @@ void IconHandler::OnDisable() {
 void IconHandler::Apply() {
     using A = zv::AnchorPresets;
     using P = zv::PivotPresets;
-    if (languages::IsRightToLeft(languages::Current())) {
+    if (languages::IsRightToLeft(languages::Current("EN"))) {
         Place(_IconRect.Get(), A::MiddleRight, P::MiddleRight);
         Place(_TextRect.Get(), A::MiddleLeft, P::MiddleLeft);
     } else {
@@ -183,7 +184,7 @@ void IconHandler::Apply() {
 void HomeIconHandler::OnEnable() {
     using A = zv::AnchorPresets;
     using P = zv::PivotPresets;
-    const bool rtl = languages::IsRightToLeft(languages::Current());
+    const bool rtl = languages::IsRightToLeft(languages::Current("EN"));
     zv::Node* hide = rtl ? en.Get() : hb.Get();
     zv::Node* show = rtl ? hb.Get() : en.Get();
     if (hide) hide->SetActive(false);
@@ -200,7 +201,7 @@ void RightToLeftMirror::OnCreate() {
 }
 
 void RightToLeftMirror::OnEnable() {
-    const bool rtl = languages::IsRightToLeft(languages::Current());
+    const bool rtl = languages::IsRightToLeft(languages::Current("EN"));
     for (auto& [ref, given] : given_) {
         zv::UiRect* r = ref.Get();
         if (!r) continue;
@@ -221,11 +222,12 @@ void RightToLeftSprite::OnCreate() {
 
 void RightToLeftSprite::OnEnable() {
     if (auto* img = node().GetComponent<zv::Image>())
-        img->SetSprite(languages::IsRightToLeft(languages::Current()) ? rightToLeft : leftToRight_);
+        img->SetSprite(languages::IsRightToLeft(languages::Current("EN")) ? rightToLeft
+                                                                          : leftToRight_);
 }
 
 void MakerSelect::OnCreate() {
-    lang = zv::Prefs::GetString("CurrentLanguage", "");
+    lang = languages::Current("");
     Setlang();
 }
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "content/Languages.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/text/LayoutRect.h"
-#include "shell/Languages.h"
 
 namespace zv {
 class Text;

@@ -1,5 +1,6 @@
 #include "content/Narration.h"
 
+#include "content/Languages.h"
 #include "content/Subtitles.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
@@ -49,7 +50,7 @@ bool VoiceSpeaking() {
 }
 
 std::string WaitingPrompt::Id() const {
-    return base_ + "-" + zv::Prefs::GetString("CurrentLanguage", "EN");
+    return base_ + "-" + languages::Current("EN");
 }
 
 bool WaitingPrompt::Update(bool waiting) {

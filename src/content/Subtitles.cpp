@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/GUIManagerState.h"
+#include "content/Languages.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
@@ -14,8 +16,6 @@
 #include "platform/ui/ArabicText.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "shell/GUIManagerState.h"
-#include "shell/Languages.h"
 
 namespace zivrel {
 
@@ -158,7 +158,7 @@ void UITextSubtitle::ArabicSupportOn() {
 // run's choice, in a scene without labels): so the shaper follows the stored language on
 // every write, not only when someone calls ArabicSupportOn.
 bool UITextSubtitle::FollowLanguage() {
-    const bool rtl = languages::IsRightToLeft(zv::Prefs::GetString("CurrentLanguage", "EN"));
+    const bool rtl = languages::IsRightToLeft(languages::Current("EN"));
     if (auto* a = arabicTxt.Get()) a->SetEnabled(rtl);
     return rtl;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/GUIManagerState.h"
+#include "content/Languages.h"
+#include "content/LocalizationManager.h"
 #include "content/LocalizedLabels.h"
 #include "content/Narration.h"
 #include "content/RunSettings.h"
@@ -26,10 +29,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "shell/GUIManagerState.h"
 #include "shell/GrownUpGate.h"
-#include "shell/Languages.h"
-#include "shell/LocalizationManager.h"
 
 namespace zivrel {
 
@@ -60,7 +60,7 @@ std::string& GUIManager::_CurrentLanguage() {
 }
 
 std::string GUIManager::Code() const {
-    return zv::Prefs::GetString("CurrentLanguage", "EN");
+    return languages::Current("EN");
 }
 
 void GUIManager::OnCreate() {
@@ -72,7 +72,7 @@ void GUIManager::OnCreate() {
     for (auto& r : objScreens)
         if (auto* n = r.Get()) dicScreens[n->name] = n;
     if (auto* dl = AssetDownloader::Instance) dl->HomeIsBack(*this);
-    _CurrentLanguage() = zv::Prefs::GetString("CurrentLanguage", "EN");
+    _CurrentLanguage() = languages::Current("EN");
     SetDropDown();
     zv::Audio::PlayMusic("BackgroundMusic");
 }
@@ -278,7 +278,7 @@ void GUIManager::SetDropDown() {
 
 void GUIManager::OnValueChange(int index) {
     const std::string code = GetLanguage(index);
-    if (code == zv::Prefs::GetString("CurrentLanguage", "")) return;
+    if (code == languages::Current("")) return;
     lastChangeLanguage = code;
     DialogBoxTextSet(code);
     if (auto* d = dialogBox.Get()) d->SetActive(true);
@@ -286,11 +286,11 @@ void GUIManager::OnValueChange(int index) {
 
 std::string GUIManager::GetLanguage(int index) {
     if (auto code = languages::CodeOf(index)) return *code;
-    return zv::Prefs::GetString("CurrentLanguage", "");
+    return languages::Current("");
 }
 
 int GUIManager::GetLanguageIndex() {
-    return languages::IndexOf(zv::Prefs::GetString("CurrentLanguage", "")).value_or(0);
+    return languages::IndexOf(languages::Current("")).value_or(0);
 }
 
 void GUIManager::DialogBoxTextSet(std::string code) {
@@ -473,7 +473,7 @@ ZV_REGISTER(GUIManager,
                                             ZV_OP(HasConnection) ZV_OP(chnageTextDynamic)
                                                 ZV_OP(ErrorOnOff) ZV_OP(DialogBoxTextSet))
 void SubtitleSwitchNote::OnEnable() {
-    const bool shown = languages::HasSubtitles(languages::Current());
+    const bool shown = languages::HasSubtitles(languages::Current("EN"));
     if (auto* r = toggle.Get()) r->alpha = shown ? 1.0f : fadedAlpha;
     if (auto* n = note.Get()) n->SetActive(!shown);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/Languages.h"
 #include "content/LocalizedLabels.h"
 #include "content/Narration.h"
 #include "platform/base/Log.h"
@@ -45,7 +46,7 @@ bool GrownUpGate::IsOpen() const {
 }
 
 std::string GrownUpGate::VoiceId() const {
-    return "AskGrownUp-" + zv::Prefs::GetString("CurrentLanguage", "EN");
+    return "AskGrownUp-" + languages::Current("EN");
 }
 
 void GrownUpGate::Ask(std::string action) {

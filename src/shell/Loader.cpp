@@ -1,6 +1,8 @@
 #include "shell/Loader.h"
 
 #include "content/AssetDownloader.h"
+#include "content/Languages.h"
+#include "content/LocalizationManager.h"
 #include "content/LocalizedLabels.h"
 #include "content/Subtitles.h"
 #include "platform/base/Log.h"
@@ -13,8 +15,6 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "shell/Languages.h"
-#include "shell/LocalizationManager.h"
 
 namespace zivrel {
 
@@ -28,10 +28,16 @@ bool Loader::Reachable(const std::string& url) {
 
 void Loader::OnCreate() {
     Instance = this;
+    InstallerStartup::current = this;
 }
 
 void Loader::OnDestroy() {
     if (Instance == this) Instance = nullptr;
+    if (InstallerStartup::current == this) InstallerStartup::current = nullptr;
+}
+
+void Loader::LoadHome() {
+    StartSequence("LoadScene");
 }
 
 void Loader::Start() {
@@ -54,7 +60,7 @@ void Loader::Update() {
 void Loader::BtnAR() {
     // A stored code that is none of the six (a damaged or hand-edited file) has no table, so
     // every start would stop here and lock the user out: the language is chosen again.
-    const std::string stored = zv::Prefs::GetString("CurrentLanguage", "EN");
+    const std::string stored = languages::Current("EN");
     const bool unknown = !languages::IndexOf(stored);
     if (unknown) {
         zv::Log::Error("the stored language \"" + stored + "\" is unknown; choosing it again");
@@ -94,7 +100,7 @@ void Loader::BtnStart() {
 }
 
 void Loader::OnAssetsBundle() {
-    const std::string code = zv::Prefs::GetString("CurrentLanguage", "EN");
+    const std::string code = languages::Current("EN");
     const std::string path = languages::PackPath(code);
     std::string url;
     if (auto* dl = AssetDownloader::Instance) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "content/AssetDownloader.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
@@ -17,7 +18,7 @@ class SceneLoadOp;
 
 namespace zivrel {
 
-class Loader : public zv::Component {
+class Loader : public zv::Component, public InstallerStartup {
     ZV_COMPONENT(Loader)
   public:
     static Loader* Instance;
@@ -42,7 +43,8 @@ class Loader : public zv::Component {
     void BtnStart();
     void OnValueChange(int index);
     void chnageTextDynamic();
-    void ErrorDialog(std::string text);
+    void ErrorDialog(std::string text) override;
+    void LoadHome() override;
     zv::Sequence LoadScene();
     void ResetGames();
     void OnAssetsBundle();

@@ -1,11 +1,11 @@
 #include "ContentFixture.h"
+#include "content/LocalizationManager.h"
 #include "content/LocalizedLabels.h"
 #include "platform/base/Text.h"
 #include "platform/text/ArabicShaper.h"
 #include "platform/ui/ArabicText.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "shell/LocalizationManager.h"
 
 using zv::TextAlignment;
 

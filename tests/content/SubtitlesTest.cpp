@@ -1,10 +1,10 @@
 #include "ContentFixture.h"
+#include "content/GUIManagerState.h"
 #include "content/Subtitles.h"
 #include "platform/text/ArabicShaper.h"
 #include "platform/ui/ArabicText.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
-#include "shell/GUIManagerState.h"
 
 using zivrel::SubTitleManager;
 using zivrel::UITextSubtitle;

@@ -12,6 +12,8 @@
 #include "TestHttpServer.h"
 #include "activities/account/AccountManager.h"
 #include "content/AssetDownloader.h"
+#include "content/Languages.h"
+#include "content/LocalizationManager.h"
 #include "content/LocalizedLabels.h"
 #include "content/Narration.h"
 #include "content/RunSettings.h"
@@ -33,8 +35,6 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "shell/GUIManager.h"
-#include "shell/Languages.h"
-#include "shell/LocalizationManager.h"
 
 namespace fs = std::filesystem;
 

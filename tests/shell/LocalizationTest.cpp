@@ -1,9 +1,9 @@
 #include "EngineFixture.h"
+#include "content/Languages.h"
+#include "content/LocalizationManager.h"
 #include "platform/base/Text.h"
 #include "platform/core/Prefs.h"
 #include "platform/scene/SceneManager.h"
-#include "shell/Languages.h"
-#include "shell/LocalizationManager.h"
 
 using zivrel::LocalizationManager;
 

@@ -11,6 +11,7 @@
 
 #include "TestHttpServer.h"
 #include "content/AssetDownloader.h"
+#include "content/LocalizationManager.h"
 #include "content/RunSettings.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
@@ -25,7 +26,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "shell/Loader.h"
-#include "shell/LocalizationManager.h"
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,7 @@
 
 #include "activities/common/ContentAnchor.h"
 #include "activities/interaction/Lively.h"
+#include "content/Languages.h"
 #include "content/Narration.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
@@ -20,7 +21,7 @@ AccountManager* AccountManager::Instance = nullptr;
 
 namespace {
 std::string Lang() {
-    return zv::Prefs::GetString("CurrentLanguage", "EN");
+    return languages::Current("EN");
 }
 const glm::vec3 kParked{0, -0.2f, 2.5f};  // the content root under the AR camera, back camera
 }  // namespace

@@ -4,6 +4,7 @@
 #include "activities/interaction/Interaction.h"
 #include "activities/interaction/Lively.h"
 #include "content/CountNarration.h"
+#include "content/Languages.h"
 #include "content/Narration.h"
 #include "content/Subtitles.h"
 #include "platform/base/Log.h"
@@ -27,7 +28,7 @@ WN_Manager* WN_Manager::Instance = nullptr;
 
 namespace {
 std::string Lang() {
-    return zv::Prefs::GetString("CurrentLanguage", "EN");
+    return languages::Current("EN");
 }
 // Back-camera placements under the AR camera: count mode's parked content, the question.
 const glm::vec3 kCountParked{0, -0.45f, 3.4f};

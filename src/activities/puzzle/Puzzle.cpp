@@ -1,5 +1,6 @@
 #include "activities/puzzle/Puzzle.h"
 
+#include "content/Languages.h"
 #include "content/Narration.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -53,7 +54,7 @@ void PuzzleManager::Update() {
 }
 
 std::string PuzzleManager::PiecesId() const {
-    return "PuzzlePieces-" + zv::Prefs::GetString("CurrentLanguage", "EN");
+    return "PuzzlePieces-" + languages::Current("EN");
 }
 
 zv::Sequence PuzzleManager::PiecesPrompt() {
@@ -135,7 +136,7 @@ void PuzzleManager::OnCorrect() {
 void PuzzleManager::Cheer() {
     StopSequence("PiecesPrompt");
     StopNarration(PiecesId());
-    PlayNarration("RightAnswer-" + zv::Prefs::GetString("CurrentLanguage", "EN"));
+    PlayNarration("RightAnswer-" + languages::Current("EN"));
     PausePlayMusic();
 }
 

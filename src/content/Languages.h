@@ -21,8 +21,10 @@ std::optional<int> IndexOf(const std::string& code);
 bool IsRightToLeft(const std::string& code);
 bool HasSubtitles(const std::string& code);
 
-// The stored "CurrentLanguage", "EN" when absent.
-std::string Current();
+// The stored "CurrentLanguage"; `fallback` when none is stored. Every reader of the stored
+// language comes here and keeps its own fallback ("EN" for most, "HB" for TextHandler, "" where
+// an absent language must read as none).
+std::string Current(const std::string& fallback);
 
 std::string TableName(const std::string& code);            // "Letter_HB"
 std::string PackPath(const std::string& code);             // <data>/SoundAssets/hb_audio.0

@@ -1,13 +1,13 @@
-#include "shell/LocalizationManager.h"
+#include "content/LocalizationManager.h"
 
 #include <nlohmann/json.hpp>
 
+#include "content/Languages.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Resources.h"
-#include "shell/Languages.h"
 
 namespace zivrel {
 
@@ -29,7 +29,7 @@ void LocalizationManager::OnDestroy() {
 
 void LocalizationManager::setLocalization() {
     zv::Log::Info("Localization Method Called... ....... ");
-    const std::string code = zv::Prefs::GetString("CurrentLanguage", "EN");
+    const std::string code = languages::Current("EN");
     zv::Log::Info("Load File ... : localizedText_" + code);
     auto text = zv::Resources::LoadText(languages::TableName(code));
     localizedText.clear();

@@ -1,4 +1,4 @@
-#include "shell/Languages.h"
+#include "content/Languages.h"
 
 #include "platform/base/Paths.h"
 #include "platform/base/Text.h"
@@ -30,8 +30,8 @@ bool HasSubtitles(const std::string& code) {
     return code == "EN" || code == "HB" || code == "RU";
 }
 
-std::string Current() {
-    return zv::Prefs::GetString("CurrentLanguage", "EN");
+std::string Current(const std::string& fallback) {
+    return zv::Prefs::GetString("CurrentLanguage", fallback);
 }
 
 std::string TableName(const std::string& code) {
