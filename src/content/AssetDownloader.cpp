@@ -273,8 +273,16 @@ void AssetDownloader::HomeIsBack(InstallerHome& home) {
 }
 
 ZV_RECORD(URLS, ZV_FIELD(code) ZV_FIELD(uri))
+// clang-format off
 ZV_REGISTER(AssetDownloader,
-            ZV_FIELD(_UrlListAndroid) ZV_FIELD(_Music) ZV_FIELD(spawnPos) ZV_FIELD(imgProgress)
-                ZV_OP(Load) ZV_OP(setURL) ZV_OP(RestartDownload) ZV_OP(AssetBundleManager))
+    ZV_FIELD(_UrlListAndroid)
+    ZV_FIELD(_Music)
+    ZV_FIELD(spawnPos)
+    ZV_FIELD(imgProgress)
+    ZV_OP(Load)
+    ZV_OP(setURL)
+    ZV_OP(RestartDownload)
+    ZV_OP(AssetBundleManager))
+// clang-format on
 
 }  // namespace zivrel

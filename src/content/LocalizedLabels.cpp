@@ -238,13 +238,29 @@ void MakerSelect::Setlang() {
 }
 
 ZV_RECORD(TextHandler::Language, ZV_FIELD(_Language) ZV_FIELD(txt))
+// clang-format off
 ZV_REGISTER(LocalizedText,
-            ZV_FIELD(key) ZV_FIELD(IsStaticAlignment) ZV_FIELD(autoUpdate) ZV_OP(SetText))
-ZV_REGISTER(LanguageHandler, ZV_FIELD(txt) ZV_FIELD(IsStaticAlignment) ZV_FIELD(isMultipleLine)
-                                 ZV_FIELD(_Language) ZV_OP(ChangeLanguage))
+    ZV_FIELD(key)
+    ZV_FIELD(IsStaticAlignment)
+    ZV_FIELD(autoUpdate)
+    ZV_OP(SetText))
+ZV_REGISTER(LanguageHandler,
+    ZV_FIELD(txt)
+    ZV_FIELD(IsStaticAlignment)
+    ZV_FIELD(isMultipleLine)
+    ZV_FIELD(_Language)
+    ZV_OP(ChangeLanguage))
+// clang-format on
 ZV_REGISTER(TextHandler, ZV_FIELD(txt) ZV_FIELD(_AllLanguage) ZV_OP(ChangeText))
-ZV_REGISTER(Localization, ZV_FIELD(imgEnglish) ZV_FIELD(imgFrench) ZV_FIELD(ImgHebrew)
-                              ZV_FIELD(ImgSpanish) ZV_FIELD(imgArabic) ZV_FIELD(imgRussian))
+// clang-format off
+ZV_REGISTER(Localization,
+    ZV_FIELD(imgEnglish)
+    ZV_FIELD(imgFrench)
+    ZV_FIELD(ImgHebrew)
+    ZV_FIELD(ImgSpanish)
+    ZV_FIELD(imgArabic)
+    ZV_FIELD(imgRussian))
+// clang-format on
 ZV_REGISTER(IconHandler, ZV_FIELD(_IconRect) ZV_FIELD(_TextRect))
 ZV_REGISTER(RightToLeftMirror, )
 ZV_REGISTER(RightToLeftSprite, ZV_FIELD(rightToLeft))

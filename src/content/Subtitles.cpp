@@ -187,10 +187,22 @@ void UITextSubtitle::SetTextOnTop() {
 }
 
 ZV_RECORD(VoiceOverLine, ZV_FIELD(key) ZV_FIELD(line))
-ZV_REGISTER(SubTitleManager, ZV_FIELD(resourceFile) ZV_FIELD(rootCanvas) ZV_OP(PlaySubTitle)
-                                 ZV_OP(StopSubTitle) ZV_OP(DoSubtitle))
+// clang-format off
+ZV_REGISTER(SubTitleManager,
+    ZV_FIELD(resourceFile)
+    ZV_FIELD(rootCanvas)
+    ZV_OP(PlaySubTitle)
+    ZV_OP(StopSubTitle)
+    ZV_OP(DoSubtitle))
 ZV_REGISTER(UITextSubtitle,
-            ZV_FIELD(textBox) ZV_FIELD(arabicTxt) ZV_FIELD(subtitleOn) ZV_OP(SetText) ZV_OP(Clear)
-                ZV_OP(ArabicSupportOn) ZV_OP(SetTextOnDown) ZV_OP(SetTextOnTop))
+    ZV_FIELD(textBox)
+    ZV_FIELD(arabicTxt)
+    ZV_FIELD(subtitleOn)
+    ZV_OP(SetText)
+    ZV_OP(Clear)
+    ZV_OP(ArabicSupportOn)
+    ZV_OP(SetTextOnDown)
+    ZV_OP(SetTextOnTop))
+// clang-format on
 
 }  // namespace zivrel

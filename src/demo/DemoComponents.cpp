@@ -53,8 +53,14 @@ class DemoSpawner : public zv::Component {
         zv::Destroy(ref.Get());
     }
 };
-ZV_REGISTER(DemoSpawner, ZV_FIELD(prefab) ZV_FIELD(parent) ZV_FIELD(interval) ZV_FIELD(lifetime)
-                             ZV_FIELD(spread))
+// clang-format off
+ZV_REGISTER(DemoSpawner,
+    ZV_FIELD(prefab)
+    ZV_FIELD(parent)
+    ZV_FIELD(interval)
+    ZV_FIELD(lifetime)
+    ZV_FIELD(spread))
+// clang-format on
 
 class DemoClock : public zv::Component {
     ZV_COMPONENT(DemoClock)
@@ -134,7 +140,15 @@ class DemoControls : public zv::Component {
         if (auto* s = status.Get()) s->SetText(std::string("Picked ") + kinds[index % 3]);
     }
 };
-ZV_REGISTER(DemoControls, ZV_FIELD(status) ZV_FIELD(panel) ZV_FIELD(bar) ZV_FIELD(raw) ZV_OP(Toggle)
-                              ZV_OP(OnSlide) ZV_OP(OnPick))
+// clang-format off
+ZV_REGISTER(DemoControls,
+    ZV_FIELD(status)
+    ZV_FIELD(panel)
+    ZV_FIELD(bar)
+    ZV_FIELD(raw)
+    ZV_OP(Toggle)
+    ZV_OP(OnSlide)
+    ZV_OP(OnPick))
+// clang-format on
 
 }  // namespace zivrel

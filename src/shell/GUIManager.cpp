@@ -461,17 +461,37 @@ static const bool kScreenNames = zv::RegisterEnumNames<ScreenName>({{"Panel_Home
                                                                     {"Panel_Loading", 5},
                                                                     {"Panel_Exit", 6}});
 
+// clang-format off
 ZV_REGISTER(GUIManager,
-            ZV_FIELD(objScreens) ZV_FIELD(txtVolume) ZV_FIELD(imgProgress)
-                ZV_FIELD(imgProgressAssetsBundle) ZV_FIELD(_volumeSlider) ZV_FIELD(_DropDown)
-                    ZV_FIELD(dialogBox) ZV_FIELD(dialogBoxTxt) ZV_FIELD(AssetDownloadBar)
-                        ZV_FIELD(panelError) ZV_FIELD(markerLink) ZV_FIELD(connectionTestUrl)
-                            ZV_FIELD(connectionTimeout) ZV_FIELD(errorShowSeconds) ZV_OP(BtnAction)
-                                ZV_OP(BtnBack) ZV_OP(LoadScene) ZV_OP(BtnQuit) ZV_OP(GetMarker)
-                                    ZV_OP(SetSlider) ZV_OP(OnVolume) ZV_OP(SetDropDown)
-                                        ZV_OP(OnValueChange) ZV_OP(isDownloadingStart)
-                                            ZV_OP(HasConnection) ZV_OP(chnageTextDynamic)
-                                                ZV_OP(ErrorOnOff) ZV_OP(DialogBoxTextSet))
+    ZV_FIELD(objScreens)
+    ZV_FIELD(txtVolume)
+    ZV_FIELD(imgProgress)
+    ZV_FIELD(imgProgressAssetsBundle)
+    ZV_FIELD(_volumeSlider)
+    ZV_FIELD(_DropDown)
+    ZV_FIELD(dialogBox)
+    ZV_FIELD(dialogBoxTxt)
+    ZV_FIELD(AssetDownloadBar)
+    ZV_FIELD(panelError)
+    ZV_FIELD(markerLink)
+    ZV_FIELD(connectionTestUrl)
+    ZV_FIELD(connectionTimeout)
+    ZV_FIELD(errorShowSeconds)
+    ZV_OP(BtnAction)
+    ZV_OP(BtnBack)
+    ZV_OP(LoadScene)
+    ZV_OP(BtnQuit)
+    ZV_OP(GetMarker)
+    ZV_OP(SetSlider)
+    ZV_OP(OnVolume)
+    ZV_OP(SetDropDown)
+    ZV_OP(OnValueChange)
+    ZV_OP(isDownloadingStart)
+    ZV_OP(HasConnection)
+    ZV_OP(chnageTextDynamic)
+    ZV_OP(ErrorOnOff)
+    ZV_OP(DialogBoxTextSet))
+// clang-format on
 void SubtitleSwitchNote::OnEnable() {
     const bool shown = languages::HasSubtitles(languages::Current("EN"));
     if (auto* r = toggle.Get()) r->alpha = shown ? 1.0f : fadedAlpha;
@@ -479,7 +499,13 @@ void SubtitleSwitchNote::OnEnable() {
 }
 
 ZV_REGISTER(SubtitleSwitchNote, ZV_FIELD(toggle) ZV_FIELD(note) ZV_FIELD(fadedAlpha))
+// clang-format off
 ZV_REGISTER(ToggleHandler,
-            ZV_FIELD(On) ZV_FIELD(Off) ZV_FIELD(knob) ZV_OP(Show) ZV_OP(OnTogglechange))
+    ZV_FIELD(On)
+    ZV_FIELD(Off)
+    ZV_FIELD(knob)
+    ZV_OP(Show)
+    ZV_OP(OnTogglechange))
+// clang-format on
 
 }  // namespace zivrel

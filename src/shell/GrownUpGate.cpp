@@ -118,8 +118,18 @@ void GrownUpGate::ShowProgress(float progress) {
 }
 
 ZV_RECORD(GrownUpGate::Gated, ZV_FIELD(action) ZV_FIELD(textKey) ZV_FIELD(onPassed))
-ZV_REGISTER(GrownUpGate, ZV_FIELD(gated) ZV_FIELD(panel) ZV_FIELD(holdButton) ZV_FIELD(ring)
-                             ZV_FIELD(instruction) ZV_FIELD(holdSeconds) ZV_FIELD(ringColor)
-                                 ZV_FIELD(filledColor) ZV_OP(Ask) ZV_OP(Close))
+// clang-format off
+ZV_REGISTER(GrownUpGate,
+    ZV_FIELD(gated)
+    ZV_FIELD(panel)
+    ZV_FIELD(holdButton)
+    ZV_FIELD(ring)
+    ZV_FIELD(instruction)
+    ZV_FIELD(holdSeconds)
+    ZV_FIELD(ringColor)
+    ZV_FIELD(filledColor)
+    ZV_OP(Ask)
+    ZV_OP(Close))
+// clang-format on
 
 }  // namespace zivrel

@@ -170,12 +170,25 @@ void LoadExample::LoadExampleLevel(std::string name) {
     zv::Engine::Get().Scenes().Load(name);
 }
 
+// clang-format off
 ZV_REGISTER(Loader,
-            ZV_FIELD(Panel_ARInfo) ZV_FIELD(panelLanguage) ZV_FIELD(languageDropdown)
-                ZV_FIELD(panelLoading) ZV_FIELD(txtLoadin) ZV_FIELD(txtDownloadin)
-                    ZV_FIELD(imgProgress) ZV_FIELD(Panel_Error) ZV_FIELD(errorText) ZV_OP(BtnAR)
-                        ZV_OP(BtnStart) ZV_OP(OnValueChange) ZV_OP(chnageTextDynamic)
-                            ZV_OP(ErrorDialog) ZV_OP(LoadScene) ZV_OP(ResetGames))
+    ZV_FIELD(Panel_ARInfo)
+    ZV_FIELD(panelLanguage)
+    ZV_FIELD(languageDropdown)
+    ZV_FIELD(panelLoading)
+    ZV_FIELD(txtLoadin)
+    ZV_FIELD(txtDownloadin)
+    ZV_FIELD(imgProgress)
+    ZV_FIELD(Panel_Error)
+    ZV_FIELD(errorText)
+    ZV_OP(BtnAR)
+    ZV_OP(BtnStart)
+    ZV_OP(OnValueChange)
+    ZV_OP(chnageTextDynamic)
+    ZV_OP(ErrorDialog)
+    ZV_OP(LoadScene)
+    ZV_OP(ResetGames))
+// clang-format on
 ZV_REGISTER(DontDestroy, )
 ZV_REGISTER(LoadExample, ZV_OP(LoadExampleLevel))
 

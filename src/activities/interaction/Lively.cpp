@@ -137,7 +137,16 @@ void Lively::Apply(double now) {
     }
 }
 
-ZV_REGISTER(Lively, ZV_FIELD(bob) ZV_FIELD(sway) ZV_FIELD(turn) ZV_FIELD(period) ZV_FIELD(pop)
-                        ZV_OP(Bounce) ZV_OP(Jump) ZV_OP(Shake))
+// clang-format off
+ZV_REGISTER(Lively,
+    ZV_FIELD(bob)
+    ZV_FIELD(sway)
+    ZV_FIELD(turn)
+    ZV_FIELD(period)
+    ZV_FIELD(pop)
+    ZV_OP(Bounce)
+    ZV_OP(Jump)
+    ZV_OP(Shake))
+// clang-format on
 
 }  // namespace zivrel

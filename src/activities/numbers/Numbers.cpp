@@ -466,25 +466,62 @@ zv::Sequence WN_Manager::ChangeCameraRotation(bool isFront) {
     LogPictureTurn(backgroundPlane.Get(), isFront);
 }
 
+// clang-format off
 ZV_RECORD(CountModeHandler::CountObjects,
-          ZV_FIELD(Index) ZV_FIELD(_parent) ZV_FIELD(objNumber) ZV_FIELD(pivote) ZV_FIELD(gap)
-              ZV_FIELD(prfbObject) ZV_FIELD(objTextures))
+    ZV_FIELD(Index)
+    ZV_FIELD(_parent)
+    ZV_FIELD(objNumber)
+    ZV_FIELD(pivote)
+    ZV_FIELD(gap)
+    ZV_FIELD(prfbObject)
+    ZV_FIELD(objTextures))
 ZV_REGISTER(CountModeHandler,
-            ZV_FIELD(_objCount) ZV_FIELD(prfbParticle) ZV_FIELD(_ARCamera) ZV_OP(OnTrackingFound)
-                ZV_OP(OnTrackingLost) ZV_OP(ResetCount) ZV_OP(ChangeDir) ZV_OP(CreateObjectsCo)
-                    ZV_OP(InstantiateChildObj))
+    ZV_FIELD(_objCount)
+    ZV_FIELD(prfbParticle)
+    ZV_FIELD(_ARCamera)
+    ZV_OP(OnTrackingFound)
+    ZV_OP(OnTrackingLost)
+    ZV_OP(ResetCount)
+    ZV_OP(ChangeDir)
+    ZV_OP(CreateObjectsCo)
+    ZV_OP(InstantiateChildObj))
+// clang-format on
 ZV_RECORD(QuizModeHandler::ObjectType, ZV_FIELD(xGap) ZV_FIELD(yPos) ZV_FIELD(objTextures))
-ZV_RECORD(QuizModeHandler::QuizObjects, ZV_FIELD(Index) ZV_FIELD(prfbObject) ZV_FIELD(objTextures)
-                                            ZV_FIELD(answer) ZV_FIELD(objType))
+// clang-format off
+ZV_RECORD(QuizModeHandler::QuizObjects,
+    ZV_FIELD(Index)
+    ZV_FIELD(prfbObject)
+    ZV_FIELD(objTextures)
+    ZV_FIELD(answer)
+    ZV_FIELD(objType))
 ZV_REGISTER(QuizModeHandler,
-            ZV_FIELD(_QuizList) ZV_FIELD(_perent) ZV_FIELD(ARCamera) ZV_FIELD(_WinParticles)
-                ZV_FIELD(_StarBurst) ZV_OP(Cheer) ZV_OP(CreateObjects) ZV_OP(OnTrackingFound)
-                    ZV_OP(OnTrackingLost) ZV_OP(Refresh) ZV_OP(ShuffleList) ZV_OP(PlayWinParticals)
-                        ZV_OP(ChangeDir))
+    ZV_FIELD(_QuizList)
+    ZV_FIELD(_perent)
+    ZV_FIELD(ARCamera)
+    ZV_FIELD(_WinParticles)
+    ZV_FIELD(_StarBurst)
+    ZV_OP(Cheer)
+    ZV_OP(CreateObjects)
+    ZV_OP(OnTrackingFound)
+    ZV_OP(OnTrackingLost)
+    ZV_OP(Refresh)
+    ZV_OP(ShuffleList)
+    ZV_OP(PlayWinParticals)
+    ZV_OP(ChangeDir))
 ZV_REGISTER(WN_Manager,
-            ZV_FIELD(btnQuestion) ZV_FIELD(_ARCamera) ZV_OP(OnTrackingFound) ZV_OP(OnTrackingLost)
-                ZV_OP(BtnQuestion) ZV_OP(BtnBack) ZV_OP(PausePlayMusic) ZV_OP(ResetQuestion)
-                    ZV_OP(PlayMusic) ZV_OP(GetGroundPlan) ZV_OP(ChangeDir)
-                        ZV_OP(ChangeCameraRotation) ZV_OP(QuestionReady))
+    ZV_FIELD(btnQuestion)
+    ZV_FIELD(_ARCamera)
+    ZV_OP(OnTrackingFound)
+    ZV_OP(OnTrackingLost)
+    ZV_OP(BtnQuestion)
+    ZV_OP(BtnBack)
+    ZV_OP(PausePlayMusic)
+    ZV_OP(ResetQuestion)
+    ZV_OP(PlayMusic)
+    ZV_OP(GetGroundPlan)
+    ZV_OP(ChangeDir)
+    ZV_OP(ChangeCameraRotation)
+    ZV_OP(QuestionReady))
+// clang-format on
 
 }  // namespace zivrel

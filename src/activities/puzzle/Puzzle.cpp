@@ -280,6 +280,7 @@ ZV_REGISTER(PuzzleManager,
     ZV_OP(CreateObject)
     ZV_OP(OnLevelClear)
     ZV_OP(PiecesPrompt))
+// clang-format off
 ZV_REGISTER(CliclMoveDrop,
     ZV_FIELD(whatIsMoveableObject)
     ZV_FIELD(whatIsGround)
@@ -287,6 +288,7 @@ ZV_REGISTER(CliclMoveDrop,
     ZV_FIELD(objYOffsetFromGround)
     ZV_FIELD(mouseYOffsetFromGround)
     ZV_FIELD(particlePrefeb))
+// clang-format on
 // clang-format on
 ZV_REGISTER(TriggerObject, )
 

@@ -48,8 +48,13 @@ void ArCamera::OnDestroy() {
     if (auto* rt = ArRuntime::Instance()) rt->Unbind(node().GetComponent<Camera>());
 }
 
+// clang-format off
 ZV_REGISTER(ImageTarget,
-            ZV_FIELD(targetName) ZV_FIELD(number) ZV_FIELD(cardWidth) ZV_FIELD(followers))
+    ZV_FIELD(targetName)
+    ZV_FIELD(number)
+    ZV_FIELD(cardWidth)
+    ZV_FIELD(followers))
+// clang-format on
 ZV_REGISTER(ArCamera, ZV_FIELD(startCamera))
 ZV_REGISTER(VideoBackground, ZV_FIELD(distance))
 

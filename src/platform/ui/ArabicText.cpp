@@ -72,7 +72,13 @@ void ShowLeftToRight(Text& target, std::string text) {
 
 void LinkUiArabicText() {}
 
-ZV_REGISTER(ArabicText, ZV_FIELD(text) ZV_FIELD(keepDiacritics) ZV_FIELD(easternDigits)
-                            ZV_OP(SetText) ZV_OP(ApplyNow))
+// clang-format off
+ZV_REGISTER(ArabicText,
+    ZV_FIELD(text)
+    ZV_FIELD(keepDiacritics)
+    ZV_FIELD(easternDigits)
+    ZV_OP(SetText)
+    ZV_OP(ApplyNow))
+// clang-format on
 
 }  // namespace zv

@@ -15,8 +15,15 @@ glm::vec4 Button::Tint() const {
 
 void LinkUiButton() {}
 
+// clang-format off
 ZV_REGISTER(Button,
-            ZV_FIELD(onClick) ZV_FIELD(interactable) ZV_FIELD(normalColor) ZV_FIELD(pressedColor)
-                ZV_FIELD(disabledColor) ZV_OP(SetInteractable) ZV_OP(Click))
+    ZV_FIELD(onClick)
+    ZV_FIELD(interactable)
+    ZV_FIELD(normalColor)
+    ZV_FIELD(pressedColor)
+    ZV_FIELD(disabledColor)
+    ZV_OP(SetInteractable)
+    ZV_OP(Click))
+// clang-format on
 
 }  // namespace zv

@@ -21,7 +21,11 @@ Rect2 Canvas::CanvasRect() const {
 
 void LinkUiCanvas() {}
 
+// clang-format off
 ZV_REGISTER(Canvas,
-            ZV_FIELD(referenceResolution) ZV_FIELD(matchWidthOrHeight) ZV_FIELD(sortingOrder))
+    ZV_FIELD(referenceResolution)
+    ZV_FIELD(matchWidthOrHeight)
+    ZV_FIELD(sortingOrder))
+// clang-format on
 
 }  // namespace zv

@@ -70,11 +70,24 @@ void Dropdown::Close() {
 
 void LinkUiDropdown() {}
 
+// clang-format off
 ZV_REGISTER(Dropdown,
-            ZV_FIELD(options) ZV_FIELD(value) ZV_FIELD(interactable) ZV_FIELD(disabledColor)
-                ZV_FIELD(onValueChanged) ZV_FIELD(captionText) ZV_FIELD(itemHeight)
-                    ZV_FIELD(itemFontSize) ZV_FIELD(listColor) ZV_FIELD(itemColor)
-                        ZV_FIELD(selectedItemColor) ZV_FIELD(itemTextColor) ZV_OP(SetValue)
-                            ZV_OP(SetValueWithoutNotify) ZV_OP(Open) ZV_OP(Close))
+    ZV_FIELD(options)
+    ZV_FIELD(value)
+    ZV_FIELD(interactable)
+    ZV_FIELD(disabledColor)
+    ZV_FIELD(onValueChanged)
+    ZV_FIELD(captionText)
+    ZV_FIELD(itemHeight)
+    ZV_FIELD(itemFontSize)
+    ZV_FIELD(listColor)
+    ZV_FIELD(itemColor)
+    ZV_FIELD(selectedItemColor)
+    ZV_FIELD(itemTextColor)
+    ZV_OP(SetValue)
+    ZV_OP(SetValueWithoutNotify)
+    ZV_OP(Open)
+    ZV_OP(Close))
+// clang-format on
 
 }  // namespace zv

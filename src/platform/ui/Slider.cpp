@@ -50,8 +50,18 @@ void Slider::UpdateVisuals() {
 
 void LinkUiSlider() {}
 
-ZV_REGISTER(Slider, ZV_FIELD(minValue) ZV_FIELD(maxValue) ZV_FIELD(value) ZV_FIELD(wholeNumbers)
-                        ZV_FIELD(interactable) ZV_FIELD(onValueChanged) ZV_FIELD(fillRect)
-                            ZV_FIELD(handleRect) ZV_OP(SetValue) ZV_OP(SetValueWithoutNotify))
+// clang-format off
+ZV_REGISTER(Slider,
+    ZV_FIELD(minValue)
+    ZV_FIELD(maxValue)
+    ZV_FIELD(value)
+    ZV_FIELD(wholeNumbers)
+    ZV_FIELD(interactable)
+    ZV_FIELD(onValueChanged)
+    ZV_FIELD(fillRect)
+    ZV_FIELD(handleRect)
+    ZV_OP(SetValue)
+    ZV_OP(SetValueWithoutNotify))
+// clang-format on
 
 }  // namespace zv

@@ -22,9 +22,20 @@ void LinkUiText() {
     (void)kAlignmentNames;
 }
 
-ZV_REGISTER(Text, ZV_FIELD(text) ZV_FIELD(fontSize) ZV_FIELD(color) ZV_FIELD(alignment)
-                      ZV_FIELD(wrap) ZV_FIELD(bold) ZV_FIELD(lineSpacing) ZV_FIELD(raycastTarget)
-                          ZV_FIELD(backgroundColor) ZV_FIELD(backgroundPadding) ZV_OP(SetText)
-                              ZV_OP(SetAlignment))
+// clang-format off
+ZV_REGISTER(Text,
+    ZV_FIELD(text)
+    ZV_FIELD(fontSize)
+    ZV_FIELD(color)
+    ZV_FIELD(alignment)
+    ZV_FIELD(wrap)
+    ZV_FIELD(bold)
+    ZV_FIELD(lineSpacing)
+    ZV_FIELD(raycastTarget)
+    ZV_FIELD(backgroundColor)
+    ZV_FIELD(backgroundPadding)
+    ZV_OP(SetText)
+    ZV_OP(SetAlignment))
+// clang-format on
 
 }  // namespace zv

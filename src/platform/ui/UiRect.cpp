@@ -26,8 +26,14 @@ void UiRect::SetLayoutInternal(const Rect2& canvasRect, const Rect2& screenRect,
 
 void LinkUiRect() {}
 
-ZV_RECORD(LayoutRect, ZV_FIELD(anchorMin) ZV_FIELD(anchorMax) ZV_FIELD(pivot)
-                          ZV_FIELD(anchoredPosition) ZV_FIELD(sizeDelta))
+// clang-format off
+ZV_RECORD(LayoutRect,
+    ZV_FIELD(anchorMin)
+    ZV_FIELD(anchorMax)
+    ZV_FIELD(pivot)
+    ZV_FIELD(anchoredPosition)
+    ZV_FIELD(sizeDelta))
+// clang-format on
 ZV_REGISTER(UiRect, ZV_FIELD(rect) ZV_FIELD(alpha) ZV_FIELD(clipChildren))
 
 }  // namespace zv
