@@ -150,39 +150,59 @@ void GUIManager::ScreenController(ScreenName panel, int code) {
     }
 }
 
+namespace {
+
+// The activities, one row each: the home button that opens its information panel, the panel's
+// start button, the panel's spoken introduction (none: the music stops instead) and its scene.
+struct Activity {
+    const char* button;
+    const char* startButton;
+    ScreenName panel;
+    const char* introduction;
+    const char* scene;
+};
+
+constexpr Activity kActivities[] = {
+    {"btnNumber", "btnStartNumber", ScreenName::Panel_NumberInfo, "NumberInfo", "Numbers"},
+    {"btnAccount", "btnStartAccount", ScreenName::Panel_AccountInfo, "AccountInfo", "Account"},
+    {"btnPuzzle", "btnStartPuzzle", ScreenName::Panel_PuzzleInfo, nullptr, "Puzzle"},
+};
+
+template <class Match>
+const Activity* FindActivity(Match match) {
+    for (const Activity& a : kActivities)
+        if (match(a)) return &a;
+    return nullptr;
+}
+
+}  // namespace
+
 std::string GUIManager::InfoNarration() const {
-    if (_currentScreen == ScreenName::Panel_NumberInfo) return "NumberInfo-" + Code();
-    if (_currentScreen == ScreenName::Panel_AccountInfo) return "AccountInfo-" + Code();
-    return {};
+    const Activity* a = FindActivity([&](const Activity& x) { return x.panel == _currentScreen; });
+    return a && a->introduction ? a->introduction + ("-" + Code()) : std::string();
 }
 
 void GUIManager::BtnAction(std::string action) {
     if (SubTitleManager::Instance) SubTitleManager::Instance->StopSubTitle();
-    if (action == "btnNumber" || action == "btnAccount") {
+    if (const Activity* a = FindActivity([&](const Activity& x) { return action == x.button; })) {
         ScreenController(ScreenName::Panel_Home, 0);
-        ScreenController(
-            action == "btnNumber" ? ScreenName::Panel_NumberInfo : ScreenName::Panel_AccountInfo,
-            1);
-        NarrateOverMusic(InfoNarration());
-    } else if (action == "btnPuzzle") {
-        ScreenController(ScreenName::Panel_Home, 0);
-        ScreenController(ScreenName::Panel_PuzzleInfo, 1);
-        zv::Audio::StopMusic();
+        ScreenController(a->panel, 1);
+        if (a->introduction)
+            NarrateOverMusic(InfoNarration());
+        else
+            zv::Audio::StopMusic();
     } else if (action == "btnSetting") {
         ScreenController(ScreenName::Panel_Home, 0);
         ScreenController(ScreenName::Panel_Settings, 1);
     } else if (action == "btnExit") {
         ScreenController(ScreenName::Panel_Exit, 1);
-    } else if (action == "btnStartNumber" || action == "btnStartAccount" ||
-               action == "btnStartPuzzle") {
+    } else if (const Activity* started =
+                   FindActivity([&](const Activity& x) { return action == x.startButton; })) {
         // The introduction stops here: it would go on over the activity's own narration.
         if (const std::string intro = InfoNarration(); !intro.empty()) zv::Audio::Stop(intro);
         screenBeforeLoading_ = _currentScreen;
         ScreenController(ScreenName::Panel_Loading, 1);
-        const std::string scene = action == "btnStartNumber"    ? "Numbers"
-                                  : action == "btnStartAccount" ? "Account"
-                                                                : "Puzzle";
-        StartSequence("LoadScene", LoadScene(scene));
+        StartSequence("LoadScene", LoadScene(started->scene));
     }
 }
 
@@ -194,13 +214,9 @@ void GUIManager::BtnBack() {
             break;
         case ScreenName::Panel_NumberInfo:
         case ScreenName::Panel_AccountInfo:
-            zv::Audio::Stop(InfoNarration());
-            ScreenController(_currentScreen, 0);
-            ScreenController(ScreenName::Panel_Home, 1);
-            zv::Audio::PlayMusic("BackgroundMusic");
-            break;
         case ScreenName::Panel_PuzzleInfo:
-            ScreenController(ScreenName::Panel_PuzzleInfo, 0);
+            if (const std::string intro = InfoNarration(); !intro.empty()) zv::Audio::Stop(intro);
+            ScreenController(_currentScreen, 0);
             ScreenController(ScreenName::Panel_Home, 1);
             zv::Audio::PlayMusic("BackgroundMusic");
             break;
