@@ -88,12 +88,6 @@ bool BrowserCameraSource::Open() {
     return true;
 }
 
-bool BrowserCameraSource::Start() {
-    if (!open_ && !Open()) return false;
-    started_ = true;
-    return true;
-}
-
 bool BrowserCameraSource::Read(CameraFrame& frame) {
     if (!started_) return false;
     int w = 0, h = 0;
@@ -108,10 +102,6 @@ bool BrowserCameraSource::Read(CameraFrame& frame) {
     frame.index = count_++;
     frame.timeSeconds = emscripten_get_now() / 1000.0;
     return true;
-}
-
-void BrowserCameraSource::Stop() {
-    started_ = false;
 }
 
 void BrowserCameraSource::Deinit() {

@@ -14,10 +14,8 @@ class BrowserCameraSource : public CameraSource {
     BrowserCameraSource();
     ~BrowserCameraSource() override;
     bool Open() override;
-    bool Start() override;
     // False while the video has no new frame since the last Read.
     bool Read(CameraFrame& frame) override;
-    void Stop() override;
     void Deinit() override;
     CameraIntrinsics Intrinsics() const override;
     bool RequestFocusMode(FocusMode mode) override;

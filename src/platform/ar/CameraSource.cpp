@@ -84,10 +84,6 @@ bool WebcamSource::Read(CameraFrame& frame) {
     return true;
 }
 
-void WebcamSource::Stop() {
-    started_ = false;
-}
-
 void WebcamSource::Deinit() {
     started_ = false;
     if (impl_ && impl_->cap.isOpened()) impl_->cap.release();
@@ -152,22 +148,12 @@ bool VideoFileSource::Open() {
     return true;
 }
 
-bool VideoFileSource::Start() {
-    if (!open_ && !Open()) return false;
-    started_ = true;
-    return true;
-}
-
 bool VideoFileSource::Read(CameraFrame& frame) {
     if (!started_) return false;
     if (!impl_->cap.read(frame.image) || frame.image.empty()) return false;
     frame.index = impl_->count++;
     frame.timeSeconds = frame.index / impl_->fps;
     return true;
-}
-
-void VideoFileSource::Stop() {
-    started_ = false;
 }
 
 void VideoFileSource::Deinit() {
@@ -220,12 +206,6 @@ bool ImageFolderSource::Open() {
     }
     next_ = 0;
     open_ = true;
-    return true;
-}
-
-bool ImageFolderSource::Start() {
-    if (!open_ && !Open()) return false;
-    started_ = true;
     return true;
 }
 

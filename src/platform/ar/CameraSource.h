@@ -34,10 +34,15 @@ class CameraSource {
     virtual ~CameraSource() = default;
 
     virtual bool Open() = 0;
-    virtual bool Start() = 0;
+    // Opens first when needed; a source with a clock of its own starts it too.
+    virtual bool Start() {
+        if (!open_ && !Open()) return false;
+        started_ = true;
+        return true;
+    }
     // False at the end of a file or on a device error.
     virtual bool Read(CameraFrame& frame) = 0;
-    virtual void Stop() = 0;
+    virtual void Stop() { started_ = false; }
     virtual void Deinit() = 0;
 
     virtual CameraIntrinsics Intrinsics() const = 0;
@@ -62,7 +67,6 @@ class WebcamSource : public CameraSource {
     bool Open() override;
     bool Start() override;
     bool Read(CameraFrame& frame) override;
-    void Stop() override;
     void Deinit() override;
     CameraIntrinsics Intrinsics() const override;
     bool RequestFocusMode(FocusMode mode) override;
@@ -80,9 +84,7 @@ class VideoFileSource : public CameraSource {
     explicit VideoFileSource(std::string path);
     ~VideoFileSource() override;
     bool Open() override;
-    bool Start() override;
     bool Read(CameraFrame& frame) override;
-    void Stop() override;
     void Deinit() override;
     CameraIntrinsics Intrinsics() const override;
     bool RequestFocusMode(FocusMode) override { return false; }
@@ -103,9 +105,7 @@ class ImageFolderSource : public CameraSource {
   public:
     explicit ImageFolderSource(std::string folder, double frameRate = 30.0);
     bool Open() override;
-    bool Start() override;
     bool Read(CameraFrame& frame) override;
-    void Stop() override { started_ = false; }
     void Deinit() override;
     CameraIntrinsics Intrinsics() const override;
     bool RequestFocusMode(FocusMode) override { return false; }

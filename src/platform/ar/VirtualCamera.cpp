@@ -92,12 +92,6 @@ bool VirtualCamera::Open() {
     return true;
 }
 
-bool VirtualCamera::Start() {
-    if (!open_ && !Open()) return false;
-    started_ = true;
-    return true;
-}
-
 bool VirtualCamera::Read(CameraFrame& frame) {
     if (!started_) return false;
     frame.image = Render();

@@ -54,9 +54,7 @@ class VirtualCamera : public CameraSource {
                            double frameRate = 30.0);
 
     bool Open() override;
-    bool Start() override;
     bool Read(CameraFrame& frame) override;
-    void Stop() override { started_ = false; }
     void Deinit() override;
     CameraIntrinsics Intrinsics() const override { return intrinsics_; }
     bool RequestFocusMode(FocusMode mode) override;
