@@ -113,7 +113,7 @@ class BadContentTest : public ::testing::Test {
 TEST_F(BadContentTest, DamagedActivitySceneLogsWhereAndTheMenuComesBack) {
     const std::string good = Scene("Numbers");
     StartApp();
-    ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 60\n"), 0);
+    ASSERT_EQ(Script(ZV_FIRST_RUN_TO_HOME), 0);
     for (const Damage& d : NumbersDamages()) {
         SCOPED_TRACE(d.name);
         WriteText(damaged_ / "scenes/Numbers.json", d.apply(good));
@@ -159,8 +159,7 @@ TEST_F(BadContentTest, DamagedHomeSceneShowsAClearMessageOnTheStartScreen) {
 TEST_F(BadContentTest, WithoutAnyFontTheMenuStillWorksAndTextsAreLeftOut) {
     StartApp();
     zv::UiSystem::Current()->SetFonts(nullptr, nullptr);
-    ASSERT_EQ(Script("call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 60\n"
-                     "wait 0.5\ntap Canvas/Panel_Home/btnSetting\nwait 0.5\n"),
+    ASSERT_EQ(Script(ZV_FIRST_RUN_TO_HOME "wait 0.5\ntap Canvas/Panel_Home/btnSetting\nwait 0.5\n"),
               0);
     EXPECT_TRUE(Active("Canvas/Panel_Settings"));
 }

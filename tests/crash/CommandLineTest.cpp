@@ -89,8 +89,7 @@ TEST(CommandLine, TheAppsOwnFilesAndFoldersAreTheUsersAlone) {
     TestFolders dir("own-files");
     Home home{dir.Dir()};
     RunSpec spec;
-    spec.script =
-        "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 60\n"
+    spec.script = ZV_FIRST_RUN_TO_HOME
         "tap Canvas/Panel_Home/btnNumber\nwait 1\ntap Canvas/Panel_NumberInfo/btnStart\n"
         "wait-until scene Numbers 30\nwait 1\ncall ShareHandler.BtnScreenShot\nwait 1.5\n";
     const mode_t umask = ::umask(022);

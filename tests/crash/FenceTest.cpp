@@ -20,9 +20,7 @@ TEST(FenceTest, RenderingSurvivesAFenceCompletedLate) {
     Home home{dir.Dir()};
     RunSpec spec;
     // Start-up, Home and the settings slider: the path where the crash was seen without a quiz.
-    spec.script =
-        "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 60\n"
-        "tap Canvas/Panel_Home/btnSetting\nwait 0.3\n";
+    spec.script = ZV_FIRST_RUN_TO_HOME "tap Canvas/Panel_Home/btnSetting\nwait 0.3\n";
     for (int k = 0; k < 40; ++k)
         spec.script +=
             "call GUIManager.SetSlider 0." + std::to_string(10 + 2 * k) + "\nwait 0.02\n";

@@ -135,7 +135,7 @@ class Campaign {
     }
 
     // Runs spec killed at a random moment: a quarter of the kills anywhere in a run as long
-    // as the calibrated one, the rest after spec's mark, where the writes of interest are. A
+    // as the calibrated one, the rest after the run's mark, where the writes of interest are. A
     // run that ends before its kill does not count and is run again. None once all kills
     // are done or on a failure.
     // pastMark: the share of the calibrated time after the mark that kills are spread over.

@@ -25,9 +25,7 @@ TEST(Terminal, AStartShowsWhatTheAppDoesAndTheLogKeepsTheDetail) {
     Home home{dir.Dir()};
     RunSpec spec;
     // A first run to the home menu, and a warning: the printable deck is missing.
-    spec.script =
-        "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 60\n"
-        "call GUIManager.GetMarker\n";
+    spec.script = ZV_FIRST_RUN_TO_HOME "call GUIManager.GetMarker\n";
     spec.extraArgs = {"--marker-link", "asset:no-such-deck.pdf"};
     const std::string subtitle = "Let's play with numbers!";  // a line of the subtitle script
     const std::string detail = "Localization Method Called";  // a diagnostic of the start-up

@@ -54,7 +54,7 @@ class GateTest : public HomeTest {
 
 // Each decision: the button that asks for it opens the gate, naming what holding will do, and
 // nothing happens yet; taps on the hold button and a hold of 1.5 s do not pass; 2 s do, the gate
-// closes and the spec's action runs.
+// closes and the action itself runs.
 TEST_F(GateTest, EachGrownUpDecisionWaitsBehindTheGate) {
     struct Case {
         const char* name;

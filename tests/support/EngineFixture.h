@@ -59,6 +59,9 @@ class TestFolders {
     std::filesystem::path dir_;
 };
 
+// Script lines of a first run that takes the defaults on the start-up panels to the home menu.
+#define ZV_FIRST_RUN_TO_HOME "call Loader.BtnAR\ncall Loader.BtnStart\nwait-until scene Home 60\n"
+
 // Script lines that keep a finger on the grown-up gate's button for SECONDS, then lift it: how
 // a grown-up passes the gate.
 #define ZV_GATE_HOLD "Canvas/GrownUpGate/Panel/Card/btnHold"
