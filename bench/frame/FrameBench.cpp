@@ -15,17 +15,17 @@
 
 #include "activities/numbers/Numbers.h"
 #include "platform/appkit/AppServices.h"
-#include "platform/ar/VirtualCamera.h"
-#include "platform/arscene/ArRuntime.h"
-#include "platform/arscene/LiveBackend.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
-#include "platform/display/DisplaySystem.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/Renderer.h"
+#include "platform/render_scene/DisplaySystem.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/tracker/VirtualCamera.h"
+#include "platform/tracker_scene/ArRuntime.h"
+#include "platform/tracker_scene/LiveBackend.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

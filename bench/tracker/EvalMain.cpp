@@ -16,10 +16,10 @@
 #include "Baseline.h"
 #include "EvalSet.h"
 #include "TableScene.h"
-#include "platform/ar/CardDatabase.h"
-#include "platform/ar/ImageTracker.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/tracker/CardDatabase.h"
+#include "platform/tracker/ImageTracker.h"
 
 namespace fs = std::filesystem;
 using namespace zv;

@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "platform/ar/VirtualCamera.h"
+#include "platform/tracker/VirtualCamera.h"
 
 namespace zv::eval {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "EvalSet.h"
-#include "platform/ar/CardDatabase.h"
-#include "platform/ar/ImageTracker.h"
-#include "platform/ar/VirtualCamera.h"
 #include "platform/base/Paths.h"
+#include "platform/tracker/CardDatabase.h"
+#include "platform/tracker/ImageTracker.h"
+#include "platform/tracker/VirtualCamera.h"
 
 using namespace zv;
 using Clock = std::chrono::steady_clock;

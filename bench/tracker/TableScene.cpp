@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "EvalSet.h"
-#include "platform/ar/VirtualCamera.h"
+#include "platform/tracker/VirtualCamera.h"
 
 namespace zv::eval {
 namespace {

@@ -9,6 +9,7 @@
 #include "content/RunSettings.h"
 #include "content/Subtitles.h"
 #include "platform/archive/SoundPack.h"
+#include "platform/audio_scene/SoundEngine.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Text.h"
@@ -17,7 +18,6 @@
 #include "platform/core/Registry.h"
 #include "platform/net/Download.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sound/SoundEngine.h"
 #include "platform/ui/Image.h"
 
 namespace zivrel {

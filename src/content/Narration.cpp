@@ -2,9 +2,9 @@
 
 #include "content/Languages.h"
 #include "content/Subtitles.h"
+#include "platform/audio_scene/SoundEngine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
-#include "platform/sound/SoundEngine.h"
 
 namespace zivrel {
 

@@ -6,12 +6,12 @@
 
 #include "content/GUIManagerState.h"
 #include "content/Languages.h"
+#include "platform/audio_scene/SoundEngine.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Resources.h"
-#include "platform/sound/SoundEngine.h"
 #include "platform/text/LayoutRect.h"
 #include "platform/ui/ArabicText.h"
 #include "platform/ui/Text.h"

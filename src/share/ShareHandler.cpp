@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "platform/arscene/ArRuntime.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/share/ShareSheet.h"
+#include "platform/tracker_scene/ArRuntime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 

@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 #include <filesystem>
-#include "platform/display/Renderers.h"
+#include "platform/audio_scene/SoundEngine.h"
+#include "platform/render_scene/Renderers.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sound/SoundEngine.h"
 
 using zivrel::AccountManager;
 
@@ -241,8 +241,9 @@ TEST(RealAccount, StartShowsAnExerciseAndTheRightCardIsCelebrated) {
         ASSERT_TRUE(engine.RunUntil(done, 20));
         ASSERT_EQ(
             zv::Automation::RunText("card " + std::to_string(ex.answer) + " found\nwait 1.5\n"), 0);
-        EXPECT_NE(engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Face/Anchor/Content"),
-                  nullptr);
+        EXPECT_NE(
+            engine.FindPath("Cards/Card" + std::to_string(ex.answer) + "/Face/Anchor/Content"),
+            nullptr);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

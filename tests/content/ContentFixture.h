@@ -1,8 +1,8 @@
 #pragma once
 #include "EngineFixture.h"
+#include "platform/audio_scene/SoundEngine.h"
 #include "platform/core/Prefs.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sound/SoundEngine.h"
 #include "platform/ui/UiSystem.h"
 
 // An engine with the UI and a silent sound engine, and the tables of two or three languages.

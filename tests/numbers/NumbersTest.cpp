@@ -2,19 +2,19 @@
 #include "EngineFixture.h"
 #include "activities/numbers/Numbers.h"
 #include "platform/appkit/AppServices.h"
-#include "platform/arscene/ArRuntime.h"
-#include "platform/arscene/ScriptedBackend.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Text.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Prefs.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/tracker_scene/ArRuntime.h"
+#include "platform/tracker_scene/ScriptedBackend.h"
 
 #include <unistd.h>
 #include <filesystem>
-#include "platform/display/Renderers.h"
-#include "platform/sound/SoundEngine.h"
+#include "platform/audio_scene/SoundEngine.h"
+#include "platform/render_scene/Renderers.h"
 
 using zivrel::CountModeHandler;
 using zivrel::QuizModeHandler;

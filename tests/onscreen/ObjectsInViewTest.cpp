@@ -21,16 +21,16 @@
 #include "activities/account/AccountManager.h"
 #include "activities/numbers/Numbers.h"
 #include "platform/appkit/AppServices.h"
-#include "platform/arscene/ArRuntime.h"
-#include "platform/arscene/ScriptedBackend.h"
 #include "platform/automation/Automation.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
-#include "platform/display/DisplaySystem.h"
-#include "platform/display/Renderers.h"
 #include "platform/render/Particles.h"
+#include "platform/render_scene/DisplaySystem.h"
+#include "platform/render_scene/Renderers.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/tracker_scene/ArRuntime.h"
+#include "platform/tracker_scene/ScriptedBackend.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include "platform/appkit/AppServices.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Node.h"
-#include "platform/display/DisplaySystem.h"
-#include "platform/display/Renderers.h"
 #include "platform/render/Renderer.h"
+#include "platform/render_scene/DisplaySystem.h"
+#include "platform/render_scene/Renderers.h"
 #include "platform/ui/UiSystem.h"
 
 namespace {

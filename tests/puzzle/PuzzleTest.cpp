@@ -2,15 +2,15 @@
 #include "EngineFixture.h"
 #include "activities/puzzle/Puzzle.h"
 #include "platform/appkit/AppServices.h"
+#include "platform/audio_scene/SoundEngine.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 #include "platform/core/Random.h"
-#include "platform/display/Renderers.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render_scene/Renderers.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sound/SoundEngine.h"
 
 using zivrel::CliclMoveDrop;
 using zivrel::PuzzleManager;

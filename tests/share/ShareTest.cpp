@@ -11,8 +11,6 @@
 
 #include "EngineFixture.h"
 #include "platform/appkit/AppServices.h"
-#include "platform/arscene/ArRuntime.h"
-#include "platform/arscene/ScriptedBackend.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
@@ -21,6 +19,8 @@
 #include "platform/render/Bitmap.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/share/ShareSheet.h"
+#include "platform/tracker_scene/ArRuntime.h"
+#include "platform/tracker_scene/ScriptedBackend.h"
 #include "share/ShareHandler.h"
 
 namespace fs = std::filesystem;
@@ -207,12 +207,13 @@ TEST(ShareOnScreen, ThePreviewsShareButtonHandsThePictureToTheDesktop) {
         // Share asks the grown-up gate first: the picture leaves only once its button has
         // been held for two seconds; a shorter hold and taps on it do nothing. The open
         // preview covers the screen: it is closed before the next photo.
-        ASSERT_EQ(zv::Automation::RunText(
-                      std::string(status ? "tap Canvas/panelPrivew/btnClose\nwait 1\n" : "") +
-                      "tap Canvas/panelButtons/btnScreenShot\nwait 1.2\n"
-                      "tap Canvas/panelPrivew/btnShare\nwait 0.5\n"
-                      "tap " ZV_GATE_HOLD "\ntap " ZV_GATE_HOLD "\n" ZV_HOLD_GATE("1.5") "wait 0.5\n"),
-                  0);
+        ASSERT_EQ(
+            zv::Automation::RunText(
+                std::string(status ? "tap Canvas/panelPrivew/btnClose\nwait 1\n" : "") +
+                "tap Canvas/panelButtons/btnScreenShot\nwait 1.2\n"
+                "tap Canvas/panelPrivew/btnShare\nwait 0.5\n"
+                "tap " ZV_GATE_HOLD "\ntap " ZV_GATE_HOLD "\n" ZV_HOLD_GATE("1.5") "wait 0.5\n"),
+            0);
         EXPECT_FALSE(WaitFor([&] { return fs::exists(out); }, 50)) << "shared behind the gate";
         ASSERT_EQ(zv::Automation::RunText(ZV_HOLD_GATE("2.1") "wait 0.1\n"), 0);
         ASSERT_TRUE(WaitFor([&] { return fs::exists(out); })) << "the share handler never ran";

@@ -12,10 +12,6 @@
 
 #include "AsyncTest.h"
 #include "platform/appkit/AppServices.h"
-#include "platform/ar/BrowserCamera.h"
-#include "platform/ar/VirtualCamera.h"
-#include "platform/arscene/ArBackend.h"
-#include "platform/arscene/LiveBackend.h"
 #include "platform/base/Log.h"
 #include "platform/base/Storage.h"
 #include "platform/core/Prefs.h"
@@ -23,6 +19,10 @@
 #include "platform/net/Download.h"
 #include "platform/net/Reachability.h"
 #include "platform/share/ShareSheet.h"
+#include "platform/tracker/BrowserCamera.h"
+#include "platform/tracker/VirtualCamera.h"
+#include "platform/tracker_scene/ArBackend.h"
+#include "platform/tracker_scene/LiveBackend.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "CardArt.h"
-#include "platform/ar/CardDatabase.h"
+#include "platform/tracker/CardDatabase.h"
 
 namespace fs = std::filesystem;
 using namespace zv::deck;

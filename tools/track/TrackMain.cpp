@@ -10,11 +10,11 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/ar/CameraSource.h"
-#include "platform/ar/CardDatabase.h"
-#include "platform/ar/ImageTracker.h"
-#include "platform/ar/VirtualCamera.h"
 #include "platform/base/Log.h"
+#include "platform/tracker/CameraSource.h"
+#include "platform/tracker/CardDatabase.h"
+#include "platform/tracker/ImageTracker.h"
+#include "platform/tracker/VirtualCamera.h"
 
 namespace {
 

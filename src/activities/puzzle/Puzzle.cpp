@@ -2,16 +2,16 @@
 
 #include "content/Languages.h"
 #include "content/Narration.h"
+#include "platform/audio_scene/SoundEngine.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Prefs.h"
 #include "platform/core/Random.h"
 #include "platform/core/Registry.h"
-#include "platform/display/Renderers.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render_scene/Renderers.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sound/SoundEngine.h"
 #include "platform/tween/Tween.h"
 
 namespace zivrel {

@@ -4,8 +4,6 @@
 #include <cstdlib>
 
 #include "platform/appkit/AppServices.h"
-#include "platform/arscene/ArComponents.h"
-#include "platform/arscene/ArRuntime.h"
 #include "platform/automation/Automation.h"
 #include "platform/base/Log.h"
 #include "platform/base/Screen.h"
@@ -13,6 +11,8 @@
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/tracker_scene/ArComponents.h"
+#include "platform/tracker_scene/ArRuntime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Slider.h"

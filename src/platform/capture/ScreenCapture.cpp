@@ -7,8 +7,8 @@
 #include "platform/base/Paths.h"
 #include "platform/base/Storage.h"
 #include "platform/core/Registry.h"
-#include "platform/display/DisplaySystem.h"
 #include "platform/render/Bitmap.h"
+#include "platform/render_scene/DisplaySystem.h"
 
 namespace fs = std::filesystem;
 
