@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include <time.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -30,6 +32,13 @@ namespace {
 
 double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// This thread's CPU time: on a shared machine the wall time also counts the waits for a core.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
 template <typename A, typename B>
@@ -226,7 +235,7 @@ void PrintCardFigures(const CardFigures& r, const char* title, bool baseline) {
 struct PanningFigures {
     int frames = 0, cardFrames = 0, foundFrames = 0;
     double changesPerMinute = 0, worstPerMinute = 0;
-    double trackMs = 0;
+    double trackMs = 0, trackCpuMs = 0;
     int trackN = 0;
 };
 
@@ -236,9 +245,12 @@ PanningFigures RunPanning(ImageTracker& tracker, const std::vector<TableFrame>& 
     std::map<std::string, int> changes, inView;
     std::map<std::string, int> last;  // -1 unknown, 0 lost, 1 found
     for (int i = 0; i < r.frames; ++i) {
+        const double cpu0 = ThreadCpuMs();
         const auto& got = tracker.Process(seq[i].image, i / 30.0);
+        const double cpu = ThreadCpuMs() - cpu0;
         const auto& st = tracker.LastStats();
-        if (!st.detectionRan && st.tracked == 4) r.trackMs += st.milliseconds, ++r.trackN;
+        if (!st.detectionRan && st.tracked == 4)
+            r.trackMs += st.milliseconds, r.trackCpuMs += cpu, ++r.trackN;
         tracker.PollStatusChanges();
         std::map<std::string, bool> now;
         for (auto& c : seq[i].cards) {
@@ -534,9 +546,11 @@ int main(int argc, char** argv) {
             "card) | "
             "%.2f (%.2f) | | <= 1 |\n",
             pan.changesPerMinute, pan.worstPerMinute);
+        const int n = std::max(1, pan.trackN);
         std::printf(
-            "| Tracking-only frame, four cards tracked, ms (%d frames) | %.2f | | <= 3 ms |\n",
-            pan.trackN, pan.trackN ? pan.trackMs / pan.trackN : 0);
+            "| Tracking-only frame, four cards tracked, ms of thread CPU time (wall time) (%d "
+            "frames) | %.2f (%.2f) | | <= 3 ms |\n",
+            pan.trackN, pan.trackCpuMs / n, pan.trackMs / n);
     }
 
     if (!check) return 0;
