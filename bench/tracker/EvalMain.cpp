@@ -88,6 +88,7 @@ struct CardFigures {
 
 struct Options {
     bool verbose = false, withBaseline = true;
+    int from = 0;  // index of the first frame of each set
     std::string dumpDir;
 };
 
@@ -96,7 +97,7 @@ CardFigures RunCardFrames(ImageTracker& detector, BaselineDetector* baseline, Ta
                           int count, const Options& o, const char* tag) {
     CardFigures r;
     const double px = scene.Params().pixelScale;
-    for (int i = 0; i < count; ++i) {
+    for (int i = o.from; i < o.from + count; ++i) {
         TableFrame f = scene.CardFrame(i);
         if (f.cards.empty()) continue;
         ++r.frames;
@@ -350,6 +351,8 @@ int main(int argc, char** argv) {
             o.dumpDir = argv[++i];
         else if (a == "--deck" && value)
             deck = argv[++i];
+        else if (a == "--from" && value)  // e.g. one frame of a --verbose listing again
+            o.from = std::max(0, std::atoi(argv[++i]));
         else if (a == "--seed" && value)
             seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--positives" && value)
@@ -405,7 +408,7 @@ int main(int argc, char** argv) {
     // Card-free frames: every frame on its own, and as one tracked sequence.
     int falseFinds = 0, baseFalse = 0, seqFalse = 0;
     ImageTracker seqTracker(db, tuned);
-    for (int i = 0; i < negatives; ++i) {
+    for (int i = o.from; i < o.from + negatives; ++i) {
         TableFrame f = scene.EmptyFrame(i);
         if (!o.dumpDir.empty()) {
             char name[64];

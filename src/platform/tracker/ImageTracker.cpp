@@ -69,6 +69,13 @@ bool PlausibleQuad(const Quad& q, const cv::Size& frame, double minAreaFraction)
     return true;
 }
 
+double ShortestSide(const Quad& q) {
+    double shortest = 1e18;
+    for (int k = 0; k < 4; ++k)
+        shortest = std::min(shortest, double(cv::norm(q[k] - q[(k + 1) % 4])));
+    return shortest;
+}
+
 // Inside a convex quad of either winding.
 bool InsideQuad(const Quad& q, cv::Point2f p) {
     int sign = 0;
@@ -194,6 +201,17 @@ double InFrameShare(const Quad& q, const cv::Size& frame) {
                                         {0, float(frame.height)}};
     const double all = std::abs(cv::contourArea(a));
     return all > 0 ? cv::intersectConvexConvex(a, b, out) / all : 0.0;
+}
+
+// Whether no corner lies further outside the frame than `share` of the quad's shortest side.
+// A fit stretched over a card's repeated objects can keep nine tenths of its area in view and
+// still throw one corner far out, where nothing checks it.
+bool CornersNearFrame(const Quad& q, const cv::Size& frame, double share) {
+    const double room = share * ShortestSide(q);
+    for (const auto& p : q)
+        if (p.x < -room || p.y < -room || p.x > frame.width + room || p.y > frame.height + room)
+            return false;
+    return true;
 }
 
 // Whether the quad read from another corner correlates better with the card's picture.
@@ -996,9 +1014,7 @@ void ImageTracker::RefineInRegion(const FrameWork& f, std::size_t i, cv::Matx33d
     const auto& s = settings_;
     const cv::Size cardSize = database_.Cards()[i].imageSize;
     const Quad q = Project(h, CardCorners(cardSize));
-    double shortest = 1e18;
-    for (int k = 0; k < 4; ++k)
-        shortest = std::min(shortest, double(cv::norm(q[k] - q[(k + 1) % 4])));
+    const double shortest = ShortestSide(q);
     std::vector<cv::Point> poly;
     for (auto& p : q) poly.emplace_back(cvRound(p.x), cvRound(p.y));
     // Wide enough that the patch border of every level leaves the card inside.
@@ -1091,7 +1107,8 @@ void ImageTracker::CheckCard(FrameWork& f, Detection& d, std::size_t i, cv::Matx
     }
     // Or stretched over its repeated objects, with corners far out of the frame, where the
     // picture cannot be checked: a card with few inliers is taken only when it is in view.
-    if (checkIdentity && InFrameShare(q, f.gray.size()) < 0.9) {
+    if (checkIdentity &&
+        (InFrameShare(q, f.gray.size()) < 0.9 || !CornersNearFrame(q, f.gray.size(), 0.2))) {
         log("too little of it in view");
         return;
     }
