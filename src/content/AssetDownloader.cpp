@@ -79,7 +79,7 @@ void AssetDownloader::OnCreate() {
 void AssetDownloader::RemoveStalePartFiles() {
     // A download cut short by a crash or a kill leaves its part file; nothing else removes
     // it, and no download of this run has started yet.
-    for (const char* code : languages::kCodes) {
+    for (const std::string& code : languages::Codes()) {
         const std::string part = languages::PackPath(code) + ".part";
         std::error_code ec;
         if (std::filesystem::remove(part, ec)) zv::Log::Info("removed a stale " + part);
@@ -135,7 +135,7 @@ std::string AssetDownloader::UrlFor(const std::string& code) const {
     auto index = languages::IndexOf(code);
     if (!index) return "";
     if (const auto& server = RunSettings::Current().packServer; !server.empty())
-        return server + "/" + zv::ToLower(code) + "_audio.0";
+        return server + "/" + languages::PackFile(code);
     if (*index < static_cast<int>(_UrlListAndroid.size()))
         return ResolveUrl(_UrlListAndroid[static_cast<std::size_t>(*index)].uri);
     return "";

@@ -5,29 +5,66 @@
 #include "platform/core/Prefs.h"
 #include "platform/core/Registry.h"
 #include "platform/text/ArabicShaper.h"
+#include "platform/ui/Dropdown.h"
 
 namespace zivrel {
 
 ZV_RECORD(Language, ZV_FIELD(_Language) ZV_FIELD(text))
 
 namespace languages {
+namespace {
+
+std::optional<std::vector<LanguageRow>>& Replacement() {
+    static std::optional<std::vector<LanguageRow>> rows;
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<LanguageRow>& Table() {
+    const auto& replaced = Replacement();
+    return replaced ? *replaced : ShippedLanguageTable();
+}
+
+void UseTable(std::vector<LanguageRow> rows) {
+    Replacement() = std::move(rows);
+}
+void UseShippedTable() {
+    Replacement().reset();
+}
+
+std::vector<std::string> Codes() {
+    std::vector<std::string> codes;
+    for (const auto& r : Table()) codes.push_back(r.code);
+    return codes;
+}
+
+const LanguageRow* Find(const std::string& code) {
+    for (const auto& r : Table())
+        if (r.code == code) return &r;
+    return nullptr;
+}
 
 std::optional<std::string> CodeOf(int index) {
-    if (index < 0 || index >= static_cast<int>(kCodes.size())) return std::nullopt;
-    return std::string(kCodes[static_cast<std::size_t>(index)]);
+    const auto& rows = Table();
+    if (index < 0 || index >= static_cast<int>(rows.size())) return std::nullopt;
+    return rows[static_cast<std::size_t>(index)].code;
 }
 
 std::optional<int> IndexOf(const std::string& code) {
-    for (std::size_t i = 0; i < kCodes.size(); ++i)
-        if (code == kCodes[i]) return static_cast<int>(i);
+    const auto& rows = Table();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].code == code) return static_cast<int>(i);
     return std::nullopt;
 }
 
 bool IsRightToLeft(const std::string& code) {
-    return code == "HB" || code == "AR";
+    const LanguageRow* r = Find(code);
+    return r && r->rightToLeft;
 }
 bool HasSubtitles(const std::string& code) {
-    return code == "EN" || code == "HB" || code == "RU";
+    const LanguageRow* r = Find(code);
+    return r && r->subtitles;
 }
 
 std::string Current(const std::string& fallback) {
@@ -35,11 +72,17 @@ std::string Current(const std::string& fallback) {
 }
 
 std::string TableName(const std::string& code) {
-    return "Letter_" + code;
+    const LanguageRow* r = Find(code);
+    return r ? r->table : "Letter_" + code;
+}
+
+std::string PackFile(const std::string& code) {
+    const LanguageRow* r = Find(code);
+    return r ? r->pack : zv::ToLower(code) + "_audio.0";
 }
 
 std::string PackPath(const std::string& code) {
-    return zv::Paths::DataDir() + "/SoundAssets/" + zv::ToLower(code) + "_audio.0";
+    return zv::Paths::DataDir() + "/SoundAssets/" + PackFile(code);
 }
 
 std::string CatalogueAsset(const std::string& code) {
@@ -49,11 +92,20 @@ std::string CatalogueObjectName(const std::string& code) {
     return CatalogueAsset(code) + "(Clone)";
 }
 
-std::string ShapedArabicCaption() {
+std::optional<std::string> ShapedCaption(const std::string& code) {
+    const LanguageRow* r = Find(code);
+    if (!r || !r->rightToLeft || !r->caption.empty()) return std::nullopt;
     zv::ShapeOptions o;
     o.keepDiacritics = true;
     o.easternDigits = true;
-    return zv::ShapeArabic("عربى", o);
+    return zv::ShapeArabic(r->name, o);
+}
+
+void ShapeCaptions(zv::Dropdown& dropdown) {
+    const auto& rows = Table();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (auto shaped = ShapedCaption(rows[i].code))
+            dropdown.SetOptionText(static_cast<int>(i), *shaped);
 }
 
 }  // namespace languages

@@ -1,9 +1,16 @@
 #pragma once
-// The six languages: codes in dropdown order, right-to-left ones, and the names derived
-// from a code (table resource, pack file, catalogue asset and object, narration ids).
-#include <array>
+// The languages, from the language table (content/LanguageTable.h): codes in dropdown order,
+// the right-to-left ones, and the names derived from a code (table resource, pack file,
+// catalogue asset and object, narration ids).
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "content/LanguageTable.h"
+
+namespace zv {
+class Dropdown;
+}
 
 namespace zivrel {
 
@@ -14,7 +21,14 @@ struct Language {
 
 namespace languages {
 
-inline constexpr std::array<const char*, 6> kCodes = {"EN", "HB", "FR", "SP", "AR", "RU"};
+// The rows in use: the shipped table unless a test put another in place.
+const std::vector<LanguageRow>& Table();
+// Tests: a table of their own until UseShippedTable.
+void UseTable(std::vector<LanguageRow> rows);
+void UseShippedTable();
+
+std::vector<std::string> Codes();  // dropdown order
+const LanguageRow* Find(const std::string& code);
 
 std::optional<std::string> CodeOf(int index);
 std::optional<int> IndexOf(const std::string& code);
@@ -26,13 +40,19 @@ bool HasSubtitles(const std::string& code);
 // an absent language must read as none).
 std::string Current(const std::string& fallback);
 
+// A code outside the table keeps the names its code gives, so it fails where it always did
+// (no such table, no such pack).
 std::string TableName(const std::string& code);            // "Letter_HB"
+std::string PackFile(const std::string& code);             // "hb_audio.0"
 std::string PackPath(const std::string& code);             // <data>/SoundAssets/hb_audio.0
 std::string CatalogueAsset(const std::string& code);       // "HB_AudioController"
 std::string CatalogueObjectName(const std::string& code);  // "HB_AudioController(Clone)"
 
-// The Arabic word for "Arabic", shaped for a left-to-right control (dropdown item 4).
-std::string ShapedArabicCaption();
+// A right-to-left name without a caption of its own, shaped for a left-to-right control
+// (the Arabic name); nullopt for the others.
+std::optional<std::string> ShapedCaption(const std::string& code);
+// Writes those shaped names into a language dropdown listed in table order.
+void ShapeCaptions(zv::Dropdown& dropdown);
 
 }  // namespace languages
 }  // namespace zivrel

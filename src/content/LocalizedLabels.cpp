@@ -1,5 +1,9 @@
 #include "content/LocalizedLabels.h"
 
+#include <iterator>
+#include <optional>
+#include <utility>
+
 #include "content/Languages.h"
 #include "content/LocalizationManager.h"
 #include "platform/base/Log.h"
@@ -112,31 +116,40 @@ void TextHandler::Start() {
     ChangeText();
 }
 
+namespace {
+
+// TextHandler's own order of its entries: Hebrew first, then English, then the rest of the
+// table in its order.
+std::optional<std::size_t> TextHandlerSlot(const std::string& code) {
+    static constexpr const char* kFirst[] = {"HB", "EN"};
+    for (std::size_t i = 0; i < std::size(kFirst); ++i)
+        if (code == kFirst[i]) return i;
+    if (!languages::Find(code)) return std::nullopt;
+    std::size_t slot = std::size(kFirst);
+    for (const auto& row : languages::Table()) {
+        if (row.code == code) return slot;
+        if (row.code != kFirst[0] && row.code != kFirst[1]) ++slot;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void TextHandler::ChangeText() {
     zv::Log::Info("Function Called");
     const std::string code = languages::Current("HB");
     auto* t = txt.Get();
-    auto entry = [&](std::size_t i) -> const std::string* {
-        return i < _AllLanguage.size() ? &_AllLanguage[i].txt : nullptr;
-    };
     if (!t) return;
+    if (code == "HB") zv::Log::Info("I am in hebrew");
+    if (code == "EN") zv::Log::Info("I am in English");
+    const auto slot = TextHandlerSlot(code);
+    if (!slot || *slot >= _AllLanguage.size()) return;
     // Right to left through the shaper, line by line: reversing the whole text would put the
     // lines of a text that wraps in reverse order too.
-    if (code == "HB") {
-        zv::Log::Info("I am in hebrew");
-        if (auto* e = entry(0)) zv::ShowRightToLeft(*t, *e);
-    } else if (code == "EN") {
-        zv::Log::Info("I am in English");
-        if (auto* e = entry(1)) zv::ShowLeftToRight(*t, *e);
-    } else if (code == "FR") {
-        if (auto* e = entry(2)) zv::ShowLeftToRight(*t, *e);
-    } else if (code == "SP") {
-        if (auto* e = entry(3)) zv::ShowLeftToRight(*t, *e);
-    } else if (code == "AR") {
-        if (auto* e = entry(4)) zv::ShowRightToLeft(*t, *e);
-    } else if (code == "RU") {
-        if (auto* e = entry(5)) zv::ShowLeftToRight(*t, *e);
-    }
+    if (languages::IsRightToLeft(code))
+        zv::ShowRightToLeft(*t, _AllLanguage[*slot].txt);
+    else
+        zv::ShowLeftToRight(*t, _AllLanguage[*slot].txt);
 }
 
 // ----------------------------------------------------------------- pictures and placement
@@ -145,13 +158,14 @@ void Localization::OnEnable() {
     auto* img = node().GetComponent<zv::Image>();
     if (!img) return;
     const std::string code = languages::Current("EN");
-    const std::string* pick = code == "EN"   ? &imgEnglish
-                              : code == "HB" ? &ImgHebrew
-                              : code == "FR" ? &imgFrench
-                              : code == "SP" ? &ImgSpanish
-                              : code == "AR" ? &imgArabic
-                              : code == "RU" ? &imgRussian
-                                             : nullptr;
+    // Each language's picture is a field of its own; a language without one keeps the picture.
+    static constexpr std::pair<const char*, std::string Localization::*> kPictures[] = {
+        {"EN", &Localization::imgEnglish}, {"HB", &Localization::ImgHebrew},
+        {"FR", &Localization::imgFrench},  {"SP", &Localization::ImgSpanish},
+        {"AR", &Localization::imgArabic},  {"RU", &Localization::imgRussian}};
+    const std::string* pick = nullptr;
+    for (const auto& [c, field] : kPictures)
+        if (code == c) pick = &(this->*field);
     if (pick && !pick->empty()) img->SetSprite(*pick);
 }
 
@@ -232,9 +246,10 @@ void MakerSelect::OnCreate() {
 }
 
 void MakerSelect::Setlang() {
-    const bool hebrew = lang == "HB";
-    if (auto* t = Target1.Get()) t->SetActive(!hebrew);
-    if (auto* t = Target2.Get()) t->SetActive(hebrew);
+    const languages::LanguageRow* row = languages::Find(lang);
+    const bool second = row && row->markers == 2;
+    if (auto* t = Target1.Get()) t->SetActive(!second);
+    if (auto* t = Target2.Get()) t->SetActive(second);
 }
 
 ZV_RECORD(TextHandler::Language, ZV_FIELD(_Language) ZV_FIELD(txt))

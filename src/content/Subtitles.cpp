@@ -85,7 +85,7 @@ std::string SubTitleManager::LoadScriptFile() {
 
 void SubTitleManager::PlaySubTitle(std::string keyname) {
     const std::string& code = GUIManagerState::_CurrentLanguage();
-    if (code == "FR" || code == "AR" || code == "SP") return;
+    if (languages::IndexOf(code) && !languages::HasSubtitles(code)) return;
     zv::AudioItem* item = zv::Audio::FindItem(keyname);
     if (!item) return;  // nothing of this id: a running subtitle goes on
     currentAudioKey =

@@ -289,7 +289,7 @@ void GUIManager::SetDropDown() {
     auto* d = _DropDown.Get();
     if (!d) return;
     if (auto index = languages::IndexOf(_CurrentLanguage())) d->SetValue(*index);
-    d->SetOptionText(4, languages::ShapedArabicCaption());
+    languages::ShapeCaptions(*d);
 }
 
 void GUIManager::OnValueChange(int index) {

@@ -58,7 +58,7 @@ void Loader::Update() {
 }
 
 void Loader::BtnAR() {
-    // A stored code that is none of the six (a damaged or hand-edited file) has no table, so
+    // A stored code that is none of the table's (a damaged or hand-edited file) has no table, so
     // every start would stop here and lock the user out: the language is chosen again.
     const std::string stored = languages::Current("EN");
     const bool unknown = !languages::IndexOf(stored);
@@ -68,7 +68,7 @@ void Loader::BtnAR() {
     }
     // The table error ends the step that called for it; the app goes on.
     if (!LocalizationManager::LoadTable()) return;
-    if (auto* d = languageDropdown.Get()) d->SetOptionText(4, languages::ShapedArabicCaption());
+    if (auto* d = languageDropdown.Get()) languages::ShapeCaptions(*d);
     if (auto* p = panelLanguage.Get()) p->SetActive(false);
     if (!unknown && zv::Prefs::GetInt("isLanguage", 0) != 0) {
         OnAssetsBundle();

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "content/LanguageTable.h"
+
 extern char** environ;
 
 namespace crashtest {
@@ -33,7 +35,9 @@ std::string Lower(std::string code) {
 }
 
 std::string BuiltPack(const std::string& code) {
-    return ReadText(fs::path(ZV_TEST_PACK_DIR) / (Lower(code) + "_audio.0")).value_or("");
+    for (const auto& row : zivrel::languages::ShippedLanguageTable())
+        if (row.code == code) return ReadText(fs::path(ZV_TEST_PACK_DIR) / row.pack).value_or("");
+    return "";
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include "AppRun.h"
 #include "EngineFixture.h"
 #include "TestHttpServer.h"
+#include "content/LanguageTable.h"
 
 namespace fs = std::filesystem;
 using crashtest::Home;
@@ -37,7 +38,21 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kCodes[] = {"EN", "HB", "FR", "SP", "AR", "RU"};
+// The languages in dropdown order, as the first run's script picks them.
+const std::vector<std::string>& Codes() {
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> out;
+        for (const auto& row : zivrel::languages::ShippedLanguageTable()) out.push_back(row.code);
+        return out;
+    }();
+    return codes;
+}
+int LanguageCount() {
+    return static_cast<int>(Codes().size());
+}
+const std::string& CodeAt(int index) {
+    return Codes()[static_cast<std::size_t>(index)];
+}
 
 long EnvNumber(const char* name, long def) {
     const char* v = std::getenv(name);
@@ -255,11 +270,11 @@ TEST(KillTest, VolumeSliderWritesSurviveKills) {
     Campaign c("crash-slider", 0);
     const double seconds = c.Run([&](Worker& w) {
         const Home& h = w.home;
-        const std::string code = kCodes[w.index % 6];
+        const std::string code = CodeAt(w.index % LanguageCount());
         const fs::path reached = h.root / "reached.json";
         const fs::path tmp = h.Config() / "prefs.json.tmp";
         RunSpec setup;
-        setup.script = FirstRunScript(w.index % 6, reached, 60);
+        setup.script = FirstRunScript(w.index % LanguageCount(), reached, 60);
         RunResult r = RunApp(h, setup, "setup");
         if (!r.Finished()) return c.tally.Fail("first run failed: " + Describe(r));
         // How long a whole run takes here sets the range of kill times.
@@ -308,7 +323,7 @@ namespace {
 struct PackFiles {
     std::map<std::string, std::string> bytes;  // lower-case code -> the pack as built
     PackFiles() {
-        for (const char* c : kCodes) bytes[crashtest::Lower(c)] = crashtest::BuiltPack(c);
+        for (const auto& c : Codes()) bytes[crashtest::Lower(c)] = crashtest::BuiltPack(c);
     }
 };
 
@@ -362,8 +377,9 @@ TEST(KillTest, PackDownloadAndInstallSurviveKills) {
     Campaign c("crash-pack", 1);
     const double seconds = c.Run([&](Worker& w) {
         const Home& h = w.home;
-        const int language = 1 + w.index % 5;  // not English: the first run stores "EN" first
-        const std::string code = kCodes[language];
+        // not English: the first run stores "EN" first
+        const int language = 1 + w.index % (LanguageCount() - 1);
+        const std::string code = CodeAt(language);
         const std::string& full = packs.bytes.at(crashtest::Lower(code));
         const fs::path reached = h.root / "reached.json";
         auto fresh = [&] {
@@ -421,8 +437,9 @@ TEST(KillTest, LanguageSwitchSurvivesKills) {
     Campaign c("crash-switch", 2);
     const double seconds = c.Run([&](Worker& w) {
         const Home& h = w.home;
-        const int from = 1 + w.index % 5, to = (from + 1 + w.index % 4) % 6;
-        const std::string oldCode = kCodes[from], newCode = kCodes[to];
+        const int n = LanguageCount();
+        const int from = 1 + w.index % (n - 1), to = (from + 1 + w.index % (n - 2)) % n;
+        const std::string oldCode = CodeAt(from), newCode = CodeAt(to);
         const std::string& oldPack = packs.bytes.at(crashtest::Lower(oldCode));
         const std::string& newPack = packs.bytes.at(crashtest::Lower(newCode));
         const fs::path reached = h.root / "reached.json";

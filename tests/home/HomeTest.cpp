@@ -483,7 +483,7 @@ TEST_F(HomeTest, SlowConnectionTestKeepsTheFramesComingAndEndsAtItsTimeout) {
 }
 
 // Subtitle lines, the longest of the script among them, wrap inside the screen at a desktop's,
-// an old tablet's (4:3) and a wide phone's size, in the three languages that have subtitles.
+// an old tablet's (4:3) and a wide phone's size, in every language that has subtitles.
 class SubtitleLayoutTest : public HomeTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SubtitleLayoutTest, EveryLineLiesInsideTheScreen) {
@@ -522,10 +522,16 @@ TEST_P(SubtitleLayoutTest, EveryLineLiesInsideTheScreen) {
     zv::Screen::SetSize(1280, 720);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, SubtitleLayoutTest, ::testing::Values(0, 1, 5), [](const auto& p) {
-        return std::string(p.param == 0 ? "English" : p.param == 1 ? "Hebrew" : "Russian");
-    });
+std::vector<int> SubtitledLanguages() {
+    std::vector<int> indices;
+    const auto& rows = zivrel::languages::Table();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].subtitles) indices.push_back(static_cast<int>(i));
+    return indices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SubtitleLayoutTest, ::testing::ValuesIn(SubtitledLanguages()),
+                         [](const auto& p) { return *zivrel::languages::CodeOf(p.param); });
 
 // The settings question in the right-to-left languages: a question that wraps reads from its
 // top line down, each line from the right edge of its box.
@@ -589,20 +595,22 @@ TEST_P(LanguageListsTest, EveryLanguageIsChosenByTappingIt) {
     engine_->RunFrame();
     ASSERT_EQ(Script("call Loader.BtnAR\nwait 0.5\n"), 0);
     const std::string first = "Canvas/panelLanguage/languageDropdown";
-    for (int i : {5, 4, 3, 2, 1, 0}) {
+    const auto codes = zivrel::languages::Codes();
+    const int last = static_cast<int>(codes.size()) - 1;
+    for (int i = last; i >= 0; --i) {
         ExpectListOnScreen(first);
         ASSERT_EQ(Script("select " + first + " " + std::to_string(i) + "\n"), 0) << i;
-        EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), zivrel::languages::kCodes[i]);
+        EXPECT_EQ(zv::Prefs::GetString("CurrentLanguage", ""), codes[static_cast<std::size_t>(i)]);
     }
     ASSERT_EQ(Script("call Loader.BtnStart\nwait-until scene Home 30\nwait 0.5\n"
                      "tap Canvas/Panel_Home/btnSetting\nwait 0.5\n"),
               0);
     const std::string settings = "Canvas/Panel_Settings/LanguageDropdown";
-    for (int i : {5, 4, 3, 2, 1}) {
+    for (int i = last; i >= 1; --i) {
         ExpectListOnScreen(settings);
         ASSERT_EQ(Script("select " + settings + " " + std::to_string(i) + "\n"), 0) << i;
         EXPECT_TRUE(Active("Canvas/Panel_Settings/dialogBox"));
-        EXPECT_EQ(GUIManager::Instance->lastChangeLanguage, zivrel::languages::kCodes[i]);
+        EXPECT_EQ(GUIManager::Instance->lastChangeLanguage, codes[static_cast<std::size_t>(i)]);
         ASSERT_EQ(Script("tap Canvas/Panel_Settings/dialogBox/btnNo\n"), 0);
     }
 }
@@ -614,11 +622,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, LanguageListsTest,
                              return std::to_string(p.param.x) + "x" + std::to_string(p.param.y);
                          });
 
-TEST(HomeLayout, EveryLabelFitsItsBoxInAllSixLanguages) {
+TEST(HomeLayout, EveryLabelFitsItsBoxInEveryLanguage) {
     TestFolders folders("layout");
     zv::Engine engine;
     zv::AppServices services(engine, zv::AppServicesOptions{});
-    for (const char* code : {"EN", "HB", "FR", "SP", "AR", "RU"}) {
+    for (const std::string& code : zivrel::languages::Codes()) {
         zv::Prefs::SetString("CurrentLanguage", code);
         for (const char* scene : {"Startup", "Home"}) {
             ASSERT_TRUE(engine.Scenes().Load(scene));

@@ -20,6 +20,7 @@
 #include "activities/numbers/Numbers.h"
 #include "activities/puzzle/Puzzle.h"
 #include "content/AssetDownloader.h"
+#include "content/Languages.h"
 #include "content/RunSettings.h"
 #include "platform/appkit/AppServices.h"
 #include "platform/automation/Automation.h"
@@ -44,7 +45,7 @@ struct Size {
     std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
 
-const std::vector<std::string> kLanguages = {"EN", "HB", "FR", "SP", "AR", "RU"};
+const std::vector<std::string> kLanguages = zivrel::languages::Codes();
 const std::vector<Size> kSizes = {{1280, 720}, {1024, 768}, {2340, 1080}};
 
 struct Shot {

@@ -73,8 +73,9 @@ TEST_F(LocalizationTest, ASecondServiceDestroysItselfAndTheFirstSurvivesLoads) {
 
 TEST(Languages, CodesIndicesAndDerivedNames) {
     using namespace zivrel::languages;
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(IndexOf(*CodeOf(i)), i);
-    EXPECT_FALSE(CodeOf(6));
+    const int count = static_cast<int>(Table().size());
+    for (int i = 0; i < count; ++i) EXPECT_EQ(IndexOf(*CodeOf(i)), i);
+    EXPECT_FALSE(CodeOf(count));
     EXPECT_FALSE(CodeOf(-1));
     EXPECT_FALSE(IndexOf("DE"));
     EXPECT_TRUE(IsRightToLeft("HB"));
@@ -83,7 +84,11 @@ TEST(Languages, CodesIndicesAndDerivedNames) {
     EXPECT_EQ(TableName("HB"), "Letter_HB");
     EXPECT_TRUE(PackPath("HB").ends_with("/SoundAssets/hb_audio.0"));
     EXPECT_EQ(CatalogueObjectName("HB"), "HB_AudioController(Clone)");
-    // The shaped caption: presentation forms in visual order.
-    EXPECT_EQ(zv::DecodeUtf8(ShapedArabicCaption()),
+    // The shaped caption: presentation forms in visual order. Hebrew's caption is written as
+    // the dropdown shows it.
+    ASSERT_TRUE(ShapedCaption("AR"));
+    EXPECT_EQ(zv::DecodeUtf8(*ShapedCaption("AR")),
               (std::u32string{0xFEF0, 0xFE91, 0xFEAE, 0xFECB}));
+    EXPECT_FALSE(ShapedCaption("HB"));
+    EXPECT_FALSE(ShapedCaption("EN"));
 }

@@ -11,6 +11,7 @@
 
 #include "TestHttpServer.h"
 #include "content/AssetDownloader.h"
+#include "content/Languages.h"
 #include "content/LocalizationManager.h"
 #include "content/RunSettings.h"
 #include "platform/appkit/AppServices.h"
@@ -367,7 +368,7 @@ TEST_F(StartupTest, RefusedConnectionShowsTheErrorAndNothingIsInstalled) {
     EXPECT_EQ(Scene(), "Startup");
 }
 
-TEST(StartupContent, EveryLabelKeyOfTheScenesIsInAllSixTables) {
+TEST(StartupContent, EveryLabelKeyOfTheScenesIsInEveryTable) {
     // No label may show "Localized text not found" in any language.
     std::vector<std::string> keys;
     std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& n) {
@@ -384,10 +385,10 @@ TEST(StartupContent, EveryLabelKeyOfTheScenesIsInAllSixTables) {
         for (auto& n : doc["nodes"]) walk(n);
     }
     ASSERT_FALSE(keys.empty());
-    for (const char* code : {"EN", "HB", "FR", "SP", "AR", "RU"}) {
-        auto path = zv::Paths::FindAsset(std::string("resources/Letter_") + code + ".txt");
-        ASSERT_TRUE(path) << code;
+    for (const auto& row : zivrel::languages::Table()) {
+        auto path = zv::Paths::FindAsset("resources/" + row.table + ".txt");
+        ASSERT_TRUE(path) << row.code;
         const auto table = nlohmann::json::parse(*zv::Paths::ReadFile(*path));
-        for (auto& k : keys) EXPECT_TRUE(table.contains(k)) << code << ": " << k;
+        for (auto& k : keys) EXPECT_TRUE(table.contains(k)) << row.code << ": " << k;
     }
 }
