@@ -6,8 +6,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <stdexcept>
 
 #include "Pitch.h"
+#include "content/LanguageTable.h"
 #include "platform/archive/SoundPack.h"
 #include "platform/base/Paths.h"
 
@@ -18,12 +20,27 @@ namespace {
 
 const fs::path kGenerated = ZV_TEST_GENERATED_ASSETS;
 const fs::path kNarration = ZV_TEST_NARRATION_DIR;
-const std::vector<std::string> kCodes = {"EN", "HB", "FR", "SP", "AR", "RU"};
+const std::vector<zivrel::languages::LanguageRow>& Rows() {
+    return zivrel::languages::ShippedLanguageTable();
+}
+
+const std::vector<std::string>& Codes() {
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> out;
+        for (const auto& row : Rows()) out.push_back(row.code);
+        return out;
+    }();
+    return codes;
+}
+
+const zivrel::languages::LanguageRow& RowOf(const std::string& code) {
+    for (const auto& row : Rows())
+        if (row.code == code) return row;
+    throw std::out_of_range("no language " + code);
+}
 
 fs::path PackPath(const std::string& code) {
-    std::string lower = code;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return kGenerated / "packs" / (lower + "_audio.0");
+    return kGenerated / "packs" / RowOf(code).pack;
 }
 
 nlohmann::json ReadJson(const fs::path& p) {
@@ -76,7 +93,7 @@ TEST_F(BuiltPacksTest, EveryLanguageHoldsEveryNarrationTheScenesUse) {
     ASSERT_GE(quiz["questions"].size(), 20u);
     ASSERT_EQ(exercises["exercises"].size(), 16u);
 
-    for (const auto& code : kCodes) {
+    for (const auto& code : Codes()) {
         SCOPED_TRACE(code);
         Loaded l = Load(code);
         auto expect = [&](const std::string& base, const char* category, std::size_t minVariants) {
@@ -144,7 +161,7 @@ TEST_F(BuiltPacksTest, QuizAndExerciseContentIsConsistent) {
 // at the start of its slot, and the closing phrase in the last 2 s.
 TEST_F(BuiltPacksTest, CountNarrationFollowsTheCountingTimeline) {
     const double frame = 1.0 / 15;
-    for (const auto& code : kCodes) {
+    for (const auto& code : Codes()) {
         Loaded l = Load(code);
         for (int n = 1; n <= 10; ++n) {
             SCOPED_TRACE(code + " " + std::to_string(n));
@@ -170,7 +187,7 @@ TEST_F(BuiltPacksTest, CountNarrationFollowsTheCountingTimeline) {
 // and a language whose voice lost its variant falls back to espeak's low male voice.
 TEST_F(BuiltPacksTest, EveryLanguageSpeaksWithTheSameVoice) {
     std::map<std::string, double> median;
-    for (const auto& code : kCodes) {
+    for (const auto& code : Codes()) {
         Loaded l = Load(code);
         std::vector<double> pitches;
         for (const char* base : {"NumberInfo", "AccountInfo", "InstructionARquiz"}) {
@@ -232,9 +249,9 @@ TEST_F(BuiltPacksTest, SubtitleScriptCoversEverySubtitledKey) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
-    for (const auto& code : kCodes) {
+    for (const auto& code : Codes()) {
         Loaded l = Load(code);
-        const bool subtitled = code == "EN" || code == "HB" || code == "RU";
+        const bool subtitled = RowOf(code).subtitles;
         for (const auto& [id, item] : l.items) {
             SCOPED_TRACE(id);
             if (item->variants.size() < 2) {

@@ -1,5 +1,6 @@
 // Checks the content against itself: every quiz answer equals the objects its rows show,
-// every narration id a scene uses exists in all six packs, and every subtitled id has lines.
+// every narration id a scene uses exists in the pack of every language of the language table,
+// every subtitled id has lines, and every language's interface table has every text.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/LanguageTable.h"
 #include "platform/archive/SoundPack.h"
 #include "platform/base/Paths.h"
 
@@ -34,8 +36,6 @@ std::optional<json> LoadJson(const std::string& relative) {
         return std::nullopt;
     }
 }
-
-const char* kCodes[] = {"EN", "HB", "FR", "SP", "AR", "RU"};
 
 }  // namespace
 
@@ -93,18 +93,18 @@ int main() {
     std::set<std::string> scriptKeys;
     if (auto script = LoadJson("resources/Subtitle.json"))
         for (auto& l : (*script)["lines"]) scriptKeys.insert(l["key"].get<std::string>());
-    for (const char* code : kCodes) {
-        std::string lower(code);
-        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        auto path = zv::Paths::FindAsset("packs/" + lower + "_audio.0");
+    const auto& rows = zivrel::languages::ShippedLanguageTable();
+    for (const auto& row : rows) {
+        const std::string& code = row.code;
+        auto path = zv::Paths::FindAsset("packs/" + row.pack);
         if (!path) {
-            Fail(std::string("no pack for ") + code);
+            Fail("no pack for " + code);
             continue;
         }
         std::string error;
-        auto asset = zv::SoundPack::Install(*path, std::string(code) + "_AudioController", &error);
+        auto asset = zv::SoundPack::Install(*path, code + "_AudioController", &error);
         if (!asset) {
-            Fail(std::string(code) + " pack: " + error);
+            Fail(code + " pack: " + error);
             continue;
         }
         std::set<std::string> items;
@@ -114,12 +114,11 @@ int main() {
                 items.insert(item.id);
                 for (auto& v : item.variants) variants[item.id].push_back(v.clip);
             }
-        const bool subtitled =
-            std::string(code) == "EN" || std::string(code) == "HB" || std::string(code) == "RU";
+        const bool subtitled = row.subtitles;
         for (auto& id : ids) {
             const std::string full = id + "-" + code;
             if (!items.count(full)) {
-                Fail(std::string(code) + " pack lacks " + full);
+                Fail(code + " pack lacks " + full);
                 continue;
             }
             if (!subtitled) continue;
@@ -132,6 +131,19 @@ int main() {
                         Fail("no subtitle for " + full + "-" + clip);
             }
         }
+    }
+    // Every language's table has the texts of the first one: a key it lacks would show the
+    // table's missing-text string on screen.
+    std::optional<json> first;
+    for (const auto& row : rows) {
+        auto table = LoadJson("resources/" + row.table + ".txt");
+        if (!table) continue;
+        if (!first) {
+            first = table;
+            continue;
+        }
+        for (auto it = first->begin(); it != first->end(); ++it)
+            if (!table->contains(it.key())) Fail(row.table + " lacks \"" + it.key() + "\"");
     }
     if (failures == 0)
         std::printf("content check: all content consistent (%zu narration ids)\n", ids.size());

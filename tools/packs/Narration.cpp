@@ -52,16 +52,16 @@ std::optional<VoiceCharacter> ParseVoiceCharacter(const std::string& text, std::
     }
 }
 
-std::optional<LanguageSource> ParseLanguageSource(const std::string& text,
-                                                  const VoiceCharacter& character,
-                                                  std::string* error) {
-    using json = nlohmann::ordered_json;
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::optional<LanguageSource> ParseSourceObject(const json& root, const VoiceCharacter& character,
+                                                std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<LanguageSource> {
         if (error) *error = why;
         return std::nullopt;
     };
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return fail("not a JSON object");
     try {
         LanguageSource src;
         src.code = root.at("code").get<std::string>();
@@ -101,6 +101,48 @@ std::optional<LanguageSource> ParseLanguageSource(const std::string& text,
     } catch (const json::exception& e) {
         return fail(e.what());
     }
+}
+
+std::optional<json> ParseObject(const std::string& text, std::string* error) {
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        if (error) *error = "not a JSON object";
+        return std::nullopt;
+    }
+    return root;
+}
+
+}  // namespace
+
+std::optional<LanguageSource> ParseLanguageSource(const std::string& text,
+                                                  const VoiceCharacter& character,
+                                                  std::string* error) {
+    auto root = ParseObject(text, error);
+    if (!root) return std::nullopt;
+    return ParseSourceObject(*root, character, error);
+}
+
+std::optional<LanguageSource> ParseLanguageSource(const std::string& text,
+                                                  const LanguageFacts& facts,
+                                                  const VoiceCharacter& character,
+                                                  std::string* error) {
+    auto root = ParseObject(text, error);
+    if (!root) return std::nullopt;
+    const json given = {{"code", facts.code},
+                        {"voice", {{"language", facts.voice}}},
+                        {"subtitles", facts.subtitles}};
+    for (const auto& [key, value] : given.items()) {
+        if (!root->contains(key)) {
+            (*root)[key] = value;
+        } else if ((*root)[key] != value) {
+            // Two places disagreeing on a language would build a pack the app does not expect.
+            if (error)
+                *error =
+                    facts.code + ": the narration's \"" + key + "\" is not the language table's";
+            return std::nullopt;
+        }
+    }
+    return ParseSourceObject(*root, character, error);
 }
 
 }  // namespace zv::packs

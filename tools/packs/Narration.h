@@ -1,6 +1,6 @@
 #pragma once
-// Narration sources: one JSON file per language with its voice, the count words and closing
-// phrases, and every narration item as variants of subtitle lines (spoken joined).
+// Narration sources: one JSON file per language with the count words and closing phrases, and
+// every narration item as variants of subtitle lines (spoken joined).
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +45,18 @@ std::optional<VoiceCharacter> ParseVoiceCharacter(const std::string& json, std::
 // A variant is a list of lines, or {"lines": [...], "say": "..."}. "voice": {"language": "en"}
 // names the espeak-ng language; the character makes the rest of the voice.
 std::optional<LanguageSource> ParseLanguageSource(const std::string& json,
+                                                  const VoiceCharacter& character,
+                                                  std::string* error);
+
+// What the language table gives a language's source: its code, the speech tool's language and
+// whether it has subtitles. A source that names them too must name the same.
+struct LanguageFacts {
+    std::string code;
+    std::string voice;
+    bool subtitles = false;
+};
+std::optional<LanguageSource> ParseLanguageSource(const std::string& json,
+                                                  const LanguageFacts& facts,
                                                   const VoiceCharacter& character,
                                                   std::string* error);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "Pitch.h"
 #include "VorbisEncoder.h"
 #include "platform/archive/SoundPackWriter.h"
+#include "platform/base/Paths.h"
 #include "platform/base/Text.h"
 
 namespace zv::packs {
@@ -42,9 +45,6 @@ constexpr double kTail = 0.35;
 
 std::string CatalogueName(const std::string& code) {
     return code + "_AudioController";
-}
-std::string PackFileName(const std::string& code) {
-    return ToLower(code) + "_audio.0";
 }
 
 void ParallelFor(std::size_t count, int jobs, const std::function<void(std::size_t)>& fn) {
@@ -228,6 +228,49 @@ std::string SubtitleJson(const std::vector<SubtitleEntry>& entries) {
     nlohmann::ordered_json root;
     root["lines"] = std::move(lines);
     return root.dump(2) + "\n";
+}
+
+bool BuildLanguagePacks(const std::vector<zivrel::languages::LanguageRow>& rows,
+                        const std::string& narrationDir, const std::string& packsDir,
+                        const std::string& only, const Synthesizer& speak,
+                        const BuildOptions& options, std::vector<SubtitleEntry>* subtitles,
+                        std::string* error) {
+    namespace fs = std::filesystem;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const auto character = [&]() -> std::optional<VoiceCharacter> {
+        const auto text = zv::Paths::ReadFile((fs::path(narrationDir) / "voice.json").string());
+        std::string why = "missing";
+        auto parsed = text ? ParseVoiceCharacter(*text, &why) : std::nullopt;
+        if (!parsed) fail("voice.json: " + why);
+        return parsed;
+    }();
+    if (!character) return false;
+    std::error_code ec;
+    fs::create_directories(packsDir, ec);
+    for (const auto& row : rows) {
+        const std::string stem = fs::path(row.narration).stem().string();
+        if (!only.empty() && only != stem && only != row.code) continue;
+        auto text = zv::Paths::ReadFile((fs::path(narrationDir) / row.narration).string());
+        if (!text) return fail("missing narration source " + row.narration);
+        std::string why;
+        auto source = ParseLanguageSource(*text, LanguageFacts{row.code, row.voice, row.subtitles},
+                                          *character, &why);
+        if (!source) return fail(row.narration + ": " + why);
+        std::vector<SubtitleEntry> entries;
+        const fs::path out = fs::path(packsDir) / row.pack;
+        PackReport report;
+        if (!BuildLanguagePack(*source, speak, options, out.string(), &entries, &why, &report))
+            return fail(why);
+        std::printf("zivrel-packs: wrote %s (%ju bytes), voice %s, median pitch %.0f Hz\n",
+                    out.c_str(), static_cast<std::uintmax_t>(fs::file_size(out)),
+                    source->voice.name.c_str(), report.medianPitchHz);
+        if (source->subtitles && subtitles)
+            subtitles->insert(subtitles->end(), entries.begin(), entries.end());
+    }
+    return true;
 }
 
 }  // namespace zv::packs

@@ -8,6 +8,7 @@
 
 #include "Narration.h"
 #include "PcmClip.h"
+#include "content/LanguageTable.h"
 
 namespace zv::packs {
 
@@ -26,8 +27,6 @@ struct BuildOptions {
 
 // The catalogue asset name of a language ("HB_AudioController").
 std::string CatalogueName(const std::string& code);
-// The pack file name of a language ("hb_audio.0").
-std::string PackFileName(const std::string& code);
 inline constexpr const char* kMusicCatalogue = "AudioController_additional_Music";
 inline constexpr const char* kMusicPackFile = "music_audio.0";
 
@@ -42,6 +41,15 @@ bool BuildLanguagePack(const LanguageSource& source, const Synthesizer& speak,
                        const BuildOptions& options, const std::string& outPath,
                        std::vector<SubtitleEntry>* subtitles, std::string* error,
                        PackReport* report = nullptr);
+
+// Every language of the table (or only the one whose narration file stem or code is `only`):
+// its narration source from narrationDir, its pack into packsDir under the row's pack name.
+// Fills the subtitle entries of the languages with subtitles.
+bool BuildLanguagePacks(const std::vector<zivrel::languages::LanguageRow>& rows,
+                        const std::string& narrationDir, const std::string& packsDir,
+                        const std::string& only, const Synthesizer& speak,
+                        const BuildOptions& options, std::vector<SubtitleEntry>* subtitles,
+                        std::string* error);
 
 bool BuildMusicPack(const BuildOptions& options, const std::string& outPath, std::string* error);
 

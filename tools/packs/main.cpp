@@ -1,6 +1,7 @@
-// zivrel-packs: narration sources -> the six language sound packs, the music pack and the
-// subtitle script.
-//   zivrel-packs --narration assets/narration --out build/assets [--jobs N] [--only en]
+// zivrel-packs: narration sources -> a sound pack per language of the language table, the
+// music pack and the subtitle script.
+//   zivrel-packs --narration assets/narration --out build/assets [--languages FILE]
+//                [--jobs N] [--only en]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +19,10 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: zivrel-packs --narration DIR --out DIR [--jobs N] [--only LANG]\n"
-                 "  writes DIR/packs/<code>_audio.0, DIR/packs/music_audio.0 and\n"
-                 "  DIR/resources/Subtitle.json\n");
+                 "usage: zivrel-packs --narration DIR --out DIR [--languages FILE] [--jobs N]\n"
+                 "                    [--only LANG]\n"
+                 "  writes each language's pack of FILE (default DIR/../languages.json) to\n"
+                 "  DIR/packs/, DIR/packs/music_audio.0 and DIR/resources/Subtitle.json\n");
     return 2;
 }
 
@@ -40,7 +42,7 @@ bool WriteText(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string narration, outDir, only;
+    std::string narration, outDir, only, languagesFile;
     BuildOptions options;
     options.jobs =
         static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
             outDir = next();
         else if (a == "--jobs")
             options.jobs = std::atoi(next().c_str());
+        else if (a == "--languages")
+            languagesFile = next();
         else if (a == "--only")
             only = next();
         else
@@ -65,41 +69,22 @@ int main(int argc, char** argv) {
     fs::create_directories(packs);
     fs::create_directories(resources);
 
+    if (languagesFile.empty())
+        languagesFile = (fs::path(narration) / ".." / "languages.json").string();
     std::string error;
-    const auto voiceText = zv::Paths::ReadFile((fs::path(narration) / "voice.json").string());
-    const auto character = voiceText ? ParseVoiceCharacter(*voiceText, &error) : std::nullopt;
-    if (!character) {
-        std::fprintf(stderr, "zivrel-packs: voice.json: %s\n",
-                     voiceText ? error.c_str() : "missing");
+    const auto tableText = zv::Paths::ReadFile(languagesFile);
+    const auto rows =
+        tableText ? zivrel::languages::ParseLanguageTable(*tableText, &error) : std::nullopt;
+    if (!rows) {
+        std::fprintf(stderr, "zivrel-packs: %s: %s\n", languagesFile.c_str(),
+                     tableText ? error.c_str() : "missing");
         return 1;
     }
-
     std::vector<SubtitleEntry> subtitles;
-    for (const char* lang : {"en", "he", "fr", "es", "ar", "ru"}) {
-        if (!only.empty() && only != lang) continue;
-        auto text =
-            zv::Paths::ReadFile((fs::path(narration) / (std::string(lang) + ".json")).string());
-        if (!text) {
-            std::fprintf(stderr, "zivrel-packs: missing narration source %s.json\n", lang);
-            return 1;
-        }
-        auto source = ParseLanguageSource(*text, *character, &error);
-        if (!source) {
-            std::fprintf(stderr, "zivrel-packs: %s.json: %s\n", lang, error.c_str());
-            return 1;
-        }
-        std::vector<SubtitleEntry> entries;
-        const fs::path out = packs / PackFileName(source->code);
-        PackReport report;
-        if (!BuildLanguagePack(*source, SpeakEspeak, options, out.string(), &entries, &error,
-                               &report)) {
-            std::fprintf(stderr, "zivrel-packs: %s\n", error.c_str());
-            return 1;
-        }
-        std::printf("zivrel-packs: wrote %s (%ju bytes), voice %s, median pitch %.0f Hz\n",
-                    out.c_str(), static_cast<std::uintmax_t>(fs::file_size(out)),
-                    source->voice.name.c_str(), report.medianPitchHz);
-        if (source->subtitles) subtitles.insert(subtitles.end(), entries.begin(), entries.end());
+    if (!BuildLanguagePacks(*rows, narration, packs.string(), only, SpeakEspeak, options,
+                            &subtitles, &error)) {
+        std::fprintf(stderr, "zivrel-packs: %s\n", error.c_str());
+        return 1;
     }
 
     const fs::path music = packs / kMusicPackFile;
