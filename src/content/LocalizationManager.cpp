@@ -63,6 +63,19 @@ std::string LocalizationManager::GetLocalizedValue(const std::string& key) const
     return it == localizedText.end() ? missingTextString : it->second;
 }
 
+std::optional<std::string> LocalizationManager::TextIn(const std::string& code,
+                                                       const std::string& key) {
+    auto text = zv::Resources::LoadText(languages::TableName(code));
+    if (!text) return std::nullopt;
+    try {
+        auto table = ParseTable(*text, languages::TableName(code));
+        if (auto it = table.find(key); it != table.end()) return it->second;
+    } catch (const LocalizationError& e) {
+        zv::Log::Warning(e.what());
+    }
+    return std::nullopt;
+}
+
 void LocalizationManager::onLanguageChanged() {
     if (languageChanged.ListenerCount() > 0) languageChanged.Invoke();
 }

@@ -2,6 +2,7 @@
 // The interface texts of the current language: loaded from the resource "Letter_" + code,
 // looked up by key, and announced to subscribed labels after every load.
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,9 @@ class LocalizationManager : public zv::Component {
     static std::map<std::string, std::string> ParseTable(const std::string& text,
                                                          const std::string& tableName);
     std::string GetLocalizedValue(const std::string& key) const;
+    // The text for key in the table of the language code, whichever table is loaded; nullopt
+    // when that table or the key is missing.
+    static std::optional<std::string> TextIn(const std::string& code, const std::string& key);
     bool GetIsReady() const { return isReady; }
     virtual void onLanguageChanged();
 

@@ -325,18 +325,13 @@ void GUIManager::DialogBoxTextSet(std::string code) {
         t->SetAlignment(zv::TextAlignment::MiddleCenter);
         zv::ShowLeftToRight(*t, std::move(text));
     };
-    if (code == "EN")
-        plain("Are You Sure You Want To Download Additional Asset For English ?");
-    else if (code == "HB")
-        shaped("? האם אתה בטוח שאתה רוצה להוריד נכס נוסף עבור עברית");
-    else if (code == "FR")
-        plain("Êtes-vous sûr de vouloir télécharger un atout supplémentaire pour le français?");
-    else if (code == "SP")
-        plain("¿Está seguro de querer descargar activos adicionales para el español?");
-    else if (code == "AR")
-        shaped("هل أنت متأكد أنك تريد تنزيل محتوى إضافي للغة العربية؟");
-    else if (code == "RU")
-        plain("Вы уверены, что хотите загрузить дополнительные материалы для русского языка?");
+    // Asked in the language picked, whose table is not the one loaded yet.
+    const auto question = LocalizationManager::TextIn(code, "download_question");
+    if (!question) return;
+    if (languages::IsRightToLeft(code))
+        shaped(*question);
+    else
+        plain(*question);
 }
 
 std::string GUIManager::ConnectionUrl() const {

@@ -4,6 +4,7 @@ import json
 import os
 
 import icons
+import languages
 import palette
 from startup import button, rect, stretch, text, image, label, resolve, ROOT
 from gate import gate, ask
@@ -93,7 +94,7 @@ def settings():
         label("LanguageLabel", "language", rect(pos=(-300, 60), size=(260, 60)), 34, static=False),
         {"name": "LanguageDropdown", "components": [
             rect(pos=(70, 60), size=(380, 70)), image(palette.WHITE),
-            {"type": "Dropdown", "options": ["English", "תירבע", "Français", "Español", "عربى", "Русский"],
+            {"type": "Dropdown", "options": languages.CAPTIONS,
              "captionText": s + "LanguageDropdown/Caption",
              "onValueChanged": [{"target": GUI, "op": "OnValueChange"}]}],
          "children": [{"name": "Caption", "components": [stretch(), text("English", 34)]}]},

@@ -7,6 +7,7 @@ import os
 import sys
 
 import icons
+import languages
 import palette
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
@@ -100,7 +101,6 @@ def panel(name, children, color=palette.CREAM, size=(900, 560), active=False):
 
 
 LOADER = "Loader"
-CODES = ["EN", "HB", "FR", "SP", "AR", "RU"]
 
 
 def startup():
@@ -113,7 +113,7 @@ def startup():
         button("btnAR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 30), size=(360, 90)),
                palette.GREEN, "btn_continue", [{"target": LOADER, "op": "BtnAR"}], icon="arrow_right"),
     ], active=False)
-    options = ["English", "תירבע", "Français", "Español", "عربى", "Русский"]
+    options = languages.CAPTIONS
     language = panel("panelLanguage", [
         label("Title", "choose_language", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -40),
                                                size=(820, 90)), 48, palette.HEADING, bold=True),
@@ -153,7 +153,7 @@ def startup():
                   {"name": "Mascot", "components": [rect((1, 1), pivot=(1, 1), pos=(-40, -30),
                                                       size=(150, 150)), image("#ffffffff", "textures/puzzle/mascot.png")]},
                   info, language, loading, error]}
-    urls = [{"code": c, "uri": "asset:packs/%s_audio.0" % c.lower()} for c in CODES]
+    urls = [{"code": row["code"], "uri": "asset:packs/" + row["pack"]} for row in languages.ROWS]
     return {"nodes": [
         {"name": "Systems", "components": [{"type": "LocalizationManager"},
                                            {"type": "ArCameraIssueFix"}]},

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""The interface texts of the start-up and home scenes in the six languages. Writes
-assets/resources/Letter_XX.txt (flat JSON objects, texts in reading order)."""
+"""The interface texts of the start-up and home scenes in the languages of
+assets/languages.json. Writes each row's table, assets/resources/Letter_XX.txt (flat JSON
+objects, texts in reading order). A language these texts do not cover keeps a table file of
+its own, written by hand."""
 import json
 import os
+import sys
+
+import languages
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 
@@ -130,6 +135,13 @@ TEXTS = {
                   "SP": "Para cerrar la aplicación, mantenga pulsado el botón durante dos segundos.",
                   "AR": "لإغلاق التطبيق، اضغطوا على الزر مع الاستمرار لمدة ثانيتين.",
                   "RU": "Чтобы закрыть приложение, нажмите на кнопку и удерживайте её две секунды."},
+    # The settings' question before a language's voices are fetched, asked in that language.
+    "download_question": {"EN": "Are You Sure You Want To Download Additional Asset For English ?",
+                          "HB": "? האם אתה בטוח שאתה רוצה להוריד נכס נוסף עבור עברית",
+                          "FR": "Êtes-vous sûr de vouloir télécharger un atout supplémentaire pour le français?",
+                          "SP": "¿Está seguro de querer descargar activos adicionales para el español?",
+                          "AR": "هل أنت متأكد أنك تريد تنزيل محتوى إضافي للغة العربية؟",
+                          "RU": "Вы уверены, что хотите загрузить дополнительные материалы для русского языка?"},
     "gate_download": {"EN": "To download the voices, press and hold the button for two seconds.",
                       "HB": "כדי להוריד את הקולות, לחצו על הכפתור והחזיקו שתי שניות.",
                       "FR": "Pour télécharger les voix, appuyez sur le bouton et maintenez-le deux secondes.",
@@ -139,12 +151,16 @@ TEXTS = {
 }
 
 
-CODES = ["EN", "HB", "FR", "SP", "AR", "RU"]
-
 if __name__ == "__main__":
-    for code in CODES:
+    for row in languages.ROWS:
+        code = row["code"]
+        covered = [key for key, texts in TEXTS.items() if code in texts]
+        if not covered:
+            continue  # a table of its own
+        if len(covered) != len(TEXTS):
+            sys.exit("tables.py: %s has %d of the %d texts" % (code, len(covered), len(TEXTS)))
         table = {key: texts[code] for key, texts in TEXTS.items()}
-        path = os.path.join(ROOT, "assets", "resources", "Letter_%s.txt" % code)
+        path = os.path.join(ROOT, "assets", "resources", row["table"] + ".txt")
         with open(path, "w", encoding="utf-8") as f:
             json.dump(table, f, ensure_ascii=False, indent=1)
             f.write("\n")
