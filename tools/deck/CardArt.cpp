@@ -33,10 +33,6 @@ class Rng {
     std::uint64_t s_;
 };
 
-struct Rgb {
-    double r, g, b;
-};
-
 const Rgb kPalette[] = {{0.90, 0.12, 0.14}, {0.98, 0.55, 0.05}, {0.99, 0.85, 0.10},
                         {0.20, 0.70, 0.25}, {0.05, 0.55, 0.85}, {0.35, 0.25, 0.80},
                         {0.85, 0.25, 0.65}, {0.10, 0.75, 0.70}, {0.55, 0.35, 0.15},
@@ -107,34 +103,56 @@ void DrawTexture(cairo_t* cr, Rng& rng, int count) {
     }
 }
 
-// ---- friendly objects, each drawn centred at (0, 0) within radius r
+// ---- friendly objects, each drawn centred at (0, 0) within radius r, in the colours the
+// 3-D ones have; `c` is the main colour.
 
-void Apple(cairo_t* cr, double r) {
+void Eye(cairo_t* cr, double x, double y, double r) {
+    cairo_arc(cr, x, y, r, 0, 2 * kPi);
+    FillStroke(cr, {1, 1, 1}, 2);
+    cairo_arc(cr, x + r * 0.15, y + r * 0.1, r * 0.55, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 0.23, 0.21, 0.32);
+    cairo_fill(cr);
+}
+
+void Ellipse(cairo_t* cr, double x, double y, double rx, double ry, double angle = 0) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, angle);
+    cairo_scale(cr, rx, ry);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr);
+}
+
+void Apple(cairo_t* cr, double r, const Rgb& c) {
     cairo_move_to(cr, 0, -r * 0.55);
-    cairo_curve_to(cr, r * 0.9, -r * 1.0, r * 1.2, r * 0.4, r * 0.3, r * 0.9);
+    cairo_curve_to(cr, r * 0.9, -r * 1.0, r * 1.1, r * 0.4, r * 0.3, r * 0.9);
     cairo_curve_to(cr, r * 0.1, r * 1.0, -r * 0.1, r * 1.0, -r * 0.3, r * 0.9);
-    cairo_curve_to(cr, -r * 1.2, r * 0.4, -r * 0.9, -r * 1.0, 0, -r * 0.55);
-    FillStroke(cr, {0.88, 0.1, 0.12});
+    cairo_curve_to(cr, -r * 1.1, r * 0.4, -r * 0.9, -r * 1.0, 0, -r * 0.55);
+    FillStroke(cr, c);
     cairo_move_to(cr, 0, -r * 0.55);
     cairo_line_to(cr, r * 0.1, -r * 0.95);
     cairo_set_line_width(cr, 5);
     cairo_stroke(cr);
-    cairo_save(cr);
-    cairo_translate(cr, r * 0.35, -r * 0.85);
-    cairo_scale(cr, 1.0, 0.5);
-    cairo_arc(cr, 0, 0, r * 0.28, 0, 2 * kPi);
-    cairo_restore(cr);
-    FillStroke(cr, {0.2, 0.7, 0.2}, 3);
+    Ellipse(cr, r * 0.35, -r * 0.85, r * 0.28, r * 0.14, -0.4);
+    FillStroke(cr, {0.36, 0.8, 0.47}, 3);
 }
 
-void Star(cairo_t* cr, double r) {
-    StarPath(cr, 0, 0, r, 5, 0.45, 0);
-    FillStroke(cr, {1.0, 0.82, 0.1});
+void StarArm(cairo_t* cr, double r, int points, double inner, const Rgb& c) {
+    StarPath(cr, 0, 0, r, points, inner, 0);
+    FillStroke(cr, c);
 }
 
-void Ball(cairo_t* cr, double r) {
+void Star(cairo_t* cr, double r, const Rgb& c) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    StarArm(cr, r, 5, 0.48, c);
+    Eye(cr, -r * 0.17, -r * 0.05, r * 0.12);
+    Eye(cr, r * 0.17, -r * 0.05, r * 0.12);
+}
+
+void Ball(cairo_t* cr, double r, const Rgb& c) {
     cairo_arc(cr, 0, 0, r * 0.85, 0, 2 * kPi);
-    FillStroke(cr, {0.1, 0.45, 0.9});
+    FillStroke(cr, c);
     cairo_move_to(cr, -r * 0.85, 0);
     cairo_curve_to(cr, -r * 0.3, -r * 0.4, r * 0.3, r * 0.4, r * 0.85, 0);
     cairo_move_to(cr, 0, -r * 0.85);
@@ -144,89 +162,138 @@ void Ball(cairo_t* cr, double r) {
     cairo_stroke(cr);
 }
 
-void Duck(cairo_t* cr, double r) {
-    cairo_save(cr);
-    cairo_translate(cr, -r * 0.1, r * 0.3);
-    cairo_scale(cr, 1.0, 0.65);
-    cairo_arc(cr, 0, 0, r * 0.75, 0, 2 * kPi);
-    cairo_restore(cr);
-    FillStroke(cr, {1.0, 0.85, 0.15});
-    cairo_arc(cr, r * 0.35, -r * 0.35, r * 0.38, 0, 2 * kPi);
-    FillStroke(cr, {1.0, 0.85, 0.15});
-    cairo_move_to(cr, r * 0.65, -r * 0.4);
-    cairo_line_to(cr, r * 1.0, -r * 0.28);
-    cairo_line_to(cr, r * 0.65, -r * 0.18);
+void Duck(cairo_t* cr, double r, const Rgb& c) {
+    Ellipse(cr, r * 0.08, r * 0.3, r * 0.8, r * 0.5);
+    FillStroke(cr, c);
+    cairo_arc(cr, -r * 0.3, -r * 0.3, r * 0.42, 0, 2 * kPi);
+    FillStroke(cr, c);
+    cairo_move_to(cr, -r * 0.65, -r * 0.38);
+    cairo_line_to(cr, -r * 1.0, -r * 0.26);
+    cairo_line_to(cr, -r * 0.65, -r * 0.16);
     cairo_close_path(cr);
-    FillStroke(cr, {0.98, 0.5, 0.05}, 3);
-    cairo_arc(cr, r * 0.42, -r * 0.45, r * 0.07, 0, 2 * kPi);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_fill(cr);
+    FillStroke(cr, {1.0, 0.61, 0.24}, 3);
+    Eye(cr, -r * 0.38, -r * 0.42, r * 0.12);
+    Ellipse(cr, r * 0.15, r * 0.28, r * 0.4, r * 0.24, -0.2);
+    FillStroke(cr, {c.r * 0.97, c.g * 0.9, c.b * 0.8}, 3);
 }
 
-void Fish(cairo_t* cr, double r) {
-    cairo_move_to(cr, r * 0.8, 0);
-    cairo_curve_to(cr, r * 0.3, -r * 0.7, -r * 0.4, -r * 0.5, -r * 0.55, 0);
-    cairo_curve_to(cr, -r * 0.4, r * 0.5, r * 0.3, r * 0.7, r * 0.8, 0);
-    cairo_move_to(cr, -r * 0.5, 0);
-    cairo_line_to(cr, -r * 0.95, -r * 0.45);
-    cairo_line_to(cr, -r * 0.95, r * 0.45);
+void Fish(cairo_t* cr, double r, const Rgb& c) {
+    cairo_move_to(cr, r * 0.4, 0);
+    cairo_line_to(cr, r * 0.95, -r * 0.45);
+    cairo_line_to(cr, r * 0.95, r * 0.45);
     cairo_close_path(cr);
-    FillStroke(cr, {0.98, 0.45, 0.1});
-    cairo_arc(cr, r * 0.42, -r * 0.1, r * 0.08, 0, 2 * kPi);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_fill(cr);
+    FillStroke(cr, {1.0, 0.54, 0.24});
+    cairo_arc(cr, -r * 0.1, 0, r * 0.62, 0, 2 * kPi);
+    FillStroke(cr, c);
+    Eye(cr, -r * 0.36, -r * 0.12, r * 0.14);
 }
 
-void Flower(cairo_t* cr, double r) {
-    for (int i = 0; i < 6; ++i) {
-        double a = i * kPi / 3;
-        cairo_arc(cr, r * 0.5 * std::cos(a), r * 0.5 * std::sin(a), r * 0.36, 0, 2 * kPi);
-        FillStroke(cr, {0.9, 0.3, 0.7}, 3);
+void Flower(cairo_t* cr, double r, const Rgb& c) {
+    // Bold, so that it still reads (and gives the tracker shapes) on a small card.
+    cairo_move_to(cr, 0, r * 0.2);
+    cairo_line_to(cr, 0, r * 1.0);
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
+    cairo_set_line_width(cr, 9);
+    cairo_stroke(cr);
+    for (int i = 0; i < 5; ++i) {
+        const double a = -kPi / 2 + i * 2 * kPi / 5;
+        cairo_arc(cr, r * 0.4 * std::cos(a), -r * 0.3 + r * 0.4 * std::sin(a), r * 0.34, 0,
+                  2 * kPi);
+        FillStroke(cr, c, 4);
     }
-    cairo_arc(cr, 0, 0, r * 0.3, 0, 2 * kPi);
-    FillStroke(cr, {1.0, 0.85, 0.1}, 3);
+    cairo_arc(cr, 0, -r * 0.3, r * 0.26, 0, 2 * kPi);
+    FillStroke(cr, {1.0, 0.78, 0.1}, 4);
 }
 
-void Balloon(cairo_t* cr, double r) {
-    cairo_save(cr);
-    cairo_translate(cr, 0, -r * 0.15);
-    cairo_scale(cr, 0.8, 1.0);
-    cairo_arc(cr, 0, 0, r * 0.7, 0, 2 * kPi);
-    cairo_restore(cr);
-    FillStroke(cr, {0.35, 0.25, 0.85});
-    cairo_move_to(cr, 0, r * 0.55);
-    cairo_curve_to(cr, r * 0.2, r * 0.7, -r * 0.2, r * 0.85, 0, r * 1.0);
+void Balloon(cairo_t* cr, double r, const Rgb& c) {
+    Ellipse(cr, 0, -r * 0.3, r * 0.52, r * 0.66);
+    FillStroke(cr, c);
+    cairo_move_to(cr, 0, r * 0.36);
+    cairo_curve_to(cr, r * 0.2, r * 0.55, -r * 0.2, r * 0.8, 0, r * 1.0);
+    cairo_set_source_rgb(cr, 0.54, 0.54, 0.66);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
 }
 
-void Heart(cairo_t* cr, double r) {
-    cairo_move_to(cr, 0, r * 0.8);
-    cairo_curve_to(cr, -r * 1.3, -r * 0.1, -r * 0.5, -r * 1.0, 0, -r * 0.35);
-    cairo_curve_to(cr, r * 0.5, -r * 1.0, r * 1.3, -r * 0.1, 0, r * 0.8);
-    FillStroke(cr, {0.92, 0.15, 0.35});
+void Car(cairo_t* cr, double r, const Rgb& c) {
+    Ellipse(cr, 0, -r * 0.05, r * 0.42, r * 0.45);
+    FillStroke(cr, c);
+    Ellipse(cr, 0, r * 0.3, r * 0.8, r * 0.34);
+    FillStroke(cr, c);
+    Ellipse(cr, -r * 0.17, -r * 0.05, r * 0.14, r * 0.2);
+    Ellipse(cr, r * 0.17, -r * 0.05, r * 0.14, r * 0.2);
+    FillStroke(cr, {0.81, 0.92, 1.0}, 3);
+    for (double x : {-0.42, 0.42}) {
+        cairo_arc(cr, r * x, r * 0.62, r * 0.25, 0, 2 * kPi);
+        FillStroke(cr, {0.35, 0.35, 0.43});
+        cairo_arc(cr, r * x, r * 0.62, r * 0.1, 0, 2 * kPi);
+        FillStroke(cr, {0.91, 0.91, 0.94}, 2);
+    }
 }
 
-void Sun(cairo_t* cr, double r) {
-    StarPath(cr, 0, 0, r * 0.95, 12, 0.72, 0);
-    FillStroke(cr, {1.0, 0.6, 0.05}, 3);
-    cairo_arc(cr, 0, 0, r * 0.5, 0, 2 * kPi);
-    FillStroke(cr, {1.0, 0.88, 0.2}, 3);
+void Butterfly(cairo_t* cr, double r, const Rgb& c) {
+    for (int side : {-1, 1}) {
+        Ellipse(cr, side * r * 0.3, -r * 0.3, r * 0.3, r * 0.55, side * -0.2);
+        FillStroke(cr, c);
+        Ellipse(cr, side * r * 0.25, r * 0.42, r * 0.22, r * 0.32, side * 0.3);
+        FillStroke(cr, {0.97, 0.52, 0.72});
+        cairo_move_to(cr, side * r * 0.04, -r * 0.55);
+        cairo_line_to(cr, side * r * 0.2, -r * 0.95);
+        cairo_set_source_rgb(cr, 0.35, 0.29, 0.48);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+    }
+    Ellipse(cr, 0, 0, r * 0.1, r * 0.62);
+    FillStroke(cr, {0.35, 0.29, 0.48}, 2);
 }
 
-void Leaf(cairo_t* cr, double r) {
-    cairo_move_to(cr, -r * 0.8, r * 0.6);
-    cairo_curve_to(cr, -r * 0.6, -r * 0.6, r * 0.4, -r * 0.9, r * 0.8, -r * 0.7);
-    cairo_curve_to(cr, r * 0.7, r * 0.1, r * 0.1, r * 0.8, -r * 0.8, r * 0.6);
-    FillStroke(cr, {0.25, 0.7, 0.2});
-    cairo_move_to(cr, -r * 0.8, r * 0.6);
-    cairo_line_to(cr, r * 0.5, -r * 0.5);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+void Pencil(cairo_t* cr, double r, const Rgb& c) {
+    const double w = r * 0.24;
+    cairo_rectangle(cr, -w, -r * 0.7, 2 * w, r * 1.25);
+    FillStroke(cr, c);
+    cairo_move_to(cr, -w, r * 0.55);
+    cairo_line_to(cr, 0, r * 1.0);
+    cairo_line_to(cr, w, r * 0.55);
+    cairo_close_path(cr);
+    FillStroke(cr, {0.96, 0.79, 0.63}, 3);
+    cairo_move_to(cr, -w * 0.35, r * 0.84);
+    cairo_line_to(cr, 0, r * 1.0);
+    cairo_line_to(cr, w * 0.35, r * 0.84);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.43);
+    cairo_fill(cr);
+    cairo_rectangle(cr, -w, -r * 0.86, 2 * w, r * 0.16);
+    FillStroke(cr, {0.78, 0.78, 0.85}, 3);
+    cairo_rectangle(cr, -w, -r * 1.0, 2 * w, r * 0.14);
+    FillStroke(cr, {0.97, 0.52, 0.72}, 3);
 }
 
-using ObjectFn = void (*)(cairo_t*, double);
-const ObjectFn kObjects[] = {Apple, Star, Ball, Duck, Fish, Flower, Balloon, Heart, Sun, Leaf};
+void Block(cairo_t* cr, double r, const Rgb& c) {
+    cairo_rectangle(cr, -r * 0.75, -r * 0.75, r * 1.5, r * 1.5);
+    FillStroke(cr, c);
+    cairo_arc(cr, 0, 0, r * 0.35, 0, 2 * kPi);
+    FillStroke(cr, {1.0, 0.96, 0.85}, 3);
+}
+
+using ObjectFn = void (*)(cairo_t*, double, const Rgb&);
+struct Kind {
+    const char* name;  // the 3-D template's
+    ObjectFn draw;
+    Rgb colour;
+};
+const Kind kKinds[] = {
+    {"Apple", Apple, {0.97, 0.42, 0.39}}, {"Ball", Ball, {0.33, 0.6, 0.95}},
+    {"Star", Star, {1.0, 0.84, 0.24}},    {"Duck", Duck, {1.0, 0.85, 0.29}},
+    {"Car", Car, {0.97, 0.42, 0.39}},     {"Baloon", Balloon, {0.97, 0.52, 0.72}},
+    {"Fish", Fish, {1.0, 0.64, 0.25}},    {"Flower", Flower, {0.97, 0.52, 0.72}},
+    {"Block", Block, {0.36, 0.8, 0.47}},  {"Butterfly", Butterfly, {0.7, 0.49, 0.93}},
+    {"Pencil", Pencil, {1.0, 0.84, 0.24}}};
+
+const Kind* FindKind(const std::string& name) {
+    for (const Kind& k : kKinds)
+        if (name == k.name) return &k;
+    return nullptr;
+}
 
 // Text with a white halo, so it reads at a glance over the busy texture.
 void CentredText(cairo_t* cr, const std::string& text, double cx, double cy, double size,
@@ -254,8 +321,37 @@ double TextWidth(cairo_t* cr, const std::string& text, double size) {
     return e.width;
 }
 
-void DrawObjects(cairo_t* cr, int count, int kind, double x, double y, double w, double h) {
-    const int cols = count <= 3 ? count : (count <= 4 ? 2 : (count <= 6 ? 3 : 5));
+// The second edition's tiles are dark, each in its own colour with two pale slanted bands:
+// both editions picture the same kind of object for a number (what the scene counts), the
+// first on white discs, and a dark ground turns the contrast of every outline round, so the
+// tracker tells the two cards apart; the bands keep a row of the same object from being one
+// shape repeated.
+void DarkTile(cairo_t* cr, Rng& rng, double r) {
+    const Rgb& base = kPalette[rng.Int(9)];
+    cairo_save(cr);
+    SetRgb(cr, {base.r * 0.35, base.g * 0.35, base.b * 0.35});
+    cairo_paint(cr);
+    cairo_rotate(cr, rng.Uniform(0, 2 * kPi));
+    cairo_rectangle(cr, -r * 2, r * rng.Uniform(0.45, 0.7), r * 4, r * 0.28);
+    cairo_rectangle(cr, -r * 2, -r * rng.Uniform(0.75, 0.95), r * 4, r * 0.2);
+    SetRgb(cr, {0.5 + 0.5 * base.r, 0.5 + 0.5 * base.g, 0.5 + 0.5 * base.b});
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The card's objects in rows, each on a white disc. The second edition lays them out
+// otherwise (on dark rounded squares, in other rows, facing the other way), so that the two
+// editions' cards of a number differ all over and the tracker never confuses them.
+void DrawObjects(cairo_t* cr, const CardDesign& card, double x, double y, double w, double h) {
+    const int count = card.number;
+    const Kind* kind = FindKind(card.kind);
+    if (!kind) return;
+    // Its own stream, so the card's texture stays as it was.
+    Rng rng(card.seed * 7919u + 20u);
+    const bool second = card.edition == 2;
+    int cols = count <= 3 ? count : (count <= 4 ? 2 : (count <= 6 ? 3 : 5));
+    if (second && count >= 5) cols = (count + 1) / 2;
+    if (second && count == 4) cols = 4;
     const int rows = (count + cols - 1) / cols;
     const double cw = w / cols, ch = h / rows;
     const double r = std::min(cw, ch) * 0.38;
@@ -266,13 +362,35 @@ void DrawObjects(cairo_t* cr, int count, int kind, double x, double y, double w,
         const double ox = (cols - inRow) * cw * 0.5;
         cairo_save(cr);
         cairo_translate(cr, x + ox + (col + 0.5) * cw, y + (row + 0.5) * ch);
-        cairo_arc(cr, 0, 0, r * 1.18, 0, 2 * kPi);
+        if (second) {
+            const double e = r * 1.12, k = r * 0.4;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, e - k, -e + k, k, -kPi / 2, 0);
+            cairo_arc(cr, e - k, e - k, k, 0, kPi / 2);
+            cairo_arc(cr, -e + k, e - k, k, kPi / 2, kPi);
+            cairo_arc(cr, -e + k, -e + k, k, kPi, 3 * kPi / 2);
+            cairo_close_path(cr);
+        } else {
+            cairo_arc(cr, 0, 0, r * 1.18, 0, 2 * kPi);
+        }
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill_preserve(cr);
+        if (second) {
+            cairo_path_t* tile = cairo_copy_path(cr);
+            cairo_save(cr);
+            cairo_clip(cr);
+            DarkTile(cr, rng, r * 1.2);
+            cairo_restore(cr);
+            cairo_append_path(cr, tile);
+            cairo_path_destroy(tile);
+        }
         cairo_set_source_rgb(cr, 0.08, 0.08, 0.1);
         cairo_set_line_width(cr, 3);
         cairo_stroke(cr);
-        kObjects[kind % 10](cr, r);
+        cairo_rotate(cr, (second ? -1 : 1) * ((i % 3) - 1) * 0.14);
+        if (second) cairo_scale(cr, -1, 1);
+        const Rgb& c = i < static_cast<int>(card.colours.size()) ? card.colours[i] : kind->colour;
+        kind->draw(cr, r, c);
         cairo_restore(cr);
     }
 }
@@ -301,6 +419,10 @@ void DrawPuzzleArt(cairo_t* cr, double x, double y, double w, double h) {
 }
 
 }  // namespace
+
+bool CanPicture(const std::string& kind) {
+    return FindKind(kind) != nullptr;
+}
 
 std::string HebrewNumberVisual(int number) {
     static const char* kWords[] = {"אחת", "שתיים", "שלוש",  "ארבע", "חמש",
@@ -346,8 +468,8 @@ void DrawCard(cairo_t* cr, const CardDesign& card, cairo_font_face_t* fontFace) 
         } else {
             CentredText(cr, std::to_string(card.number), 300, 196, 250, numeral, 10);
         }
-        DrawObjects(cr, card.number, (card.number - 1 + (card.edition - 1) * 3) % 10, 60, 392, 480,
-                    348);
+        // Big and bold: the tracker finds a small card by its large shapes.
+        DrawObjects(cr, card, 60, 392, 480, 348);
     }
 
     // Black border: a clear edge against any desk, and it frames the card when cut.

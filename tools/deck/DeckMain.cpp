@@ -1,10 +1,16 @@
 // zivrel-deck: draws the cards, the printable sheet and the tracker's card database.
-//   zivrel-deck [--font FILE] [--png-width N] [--no-db] OUTDIR
+//   zivrel-deck --assets DIR [--font FILE] [--png-width N] [--no-db] OUTDIR
+// DIR is the app's asset folder: the Numbers scene there says what each card counts in 3-D
+// (and in which colours), and the card pictures the same.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -25,15 +31,96 @@ namespace {
 constexpr double kMm = 72.0 / 25.4;  // PDF points per millimetre
 constexpr double kPrintWidthMm = 60, kPrintHeightMm = 80;
 
-std::vector<CardDesign> DeckCards() {
+using json = nlohmann::json;
+
+bool ReadJson(const fs::path& path, json& out) {
+    std::ifstream in(path);
+    if (!in) return false;
+    out = json::parse(in, nullptr, false);
+    return !out.is_discarded();
+}
+
+// The mean colour of a texture picture.
+bool MeanColour(const fs::path& path, Rgb& out) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.string().c_str());
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_surface_flush(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* px = cairo_image_surface_get_data(s);
+        double r = 0, g = 0, b = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, px + y * stride + x * 4, 4);  // native-endian ARGB
+                r += (v >> 16) & 0xff;
+                g += (v >> 8) & 0xff;
+                b += v & 0xff;
+            }
+        const double n = 255.0 * std::max(1, w * h);
+        out = {r / n, g / n, b / n};
+    }
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+// What card n counts in the Numbers scene: its entry's template, followed to the kind it
+// shows (a layout's template is an instance of the kind at another size), and the textures.
+bool CountedKinds(const fs::path& assets, std::vector<std::string>& kinds,
+                  std::vector<std::vector<Rgb>>& colours, std::string& error) {
+    json scene;
+    if (!ReadJson(assets / "scenes" / "Numbers.json", scene)) {
+        error = "cannot read " + (assets / "scenes" / "Numbers.json").string();
+        return false;
+    }
+    json entries = json::array();
+    for (const auto& node : scene.value("nodes", json::array()))
+        for (const auto& c : node.value("components", json::array()))
+            if (c.value("type", "") == "CountModeHandler" && c.contains("_objCount"))
+                entries = c["_objCount"];
+    if (entries.size() < 10) {
+        error = "the Numbers scene has no count entries for cards 1 to 10";
+        return false;
+    }
+    for (std::size_t n = 0; n < 10; ++n) {
+        const json& e = entries[n];
+        std::string kind = e.value("prfbObject", json::object()).value("template", "");
+        json t;
+        if (ReadJson(assets / "templates" / (kind + ".json"), t) && t.contains("instance"))
+            kind = t["instance"].get<std::string>();
+        if (!CanPicture(kind)) {
+            error = "card " + std::to_string(n + 1) + " counts \"" + kind +
+                    "\", which the deck cannot draw";
+            return false;
+        }
+        kinds.push_back(kind);
+        std::vector<Rgb> cs;
+        for (const auto& tex : e.value("objTextures", json::array())) {
+            Rgb c{};
+            if (!MeanColour(assets / tex.get<std::string>(), c)) {
+                error = "cannot read the texture " + tex.get<std::string>();
+                return false;
+            }
+            cs.push_back(c);
+        }
+        colours.push_back(cs);
+    }
+    return true;
+}
+
+std::vector<CardDesign> DeckCards(const std::vector<std::string>& kinds,
+                                  const std::vector<std::vector<Rgb>>& colours) {
     std::vector<CardDesign> cards;
     for (int edition = 1; edition <= 2; ++edition)
         for (int n = 1; n <= 10; ++n) {
             char name[32];
             std::snprintf(name, sizeof name, "target%d_%02d", edition, n);
-            cards.push_back({name, n, edition, static_cast<std::uint32_t>(1000 * edition + n)});
+            const auto i = static_cast<std::size_t>(n - 1);
+            cards.push_back({name, n, edition, static_cast<std::uint32_t>(1000 * edition + n),
+                             kinds[i], colours[i]});
         }
-    cards.push_back({"puzzle", 0, 1, 4242});
+    cards.push_back({"puzzle", 0, 1, 4242, "", {}});
     return cards;
 }
 
@@ -112,7 +199,7 @@ bool WritePdf(const std::string& path, const std::vector<CardDesign>& cards,
 
 int main(int argc, char** argv) {
     std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    std::string out;
+    std::string out, assets;
     int pngWidth = 480;
     bool writeDb = true;
     for (int i = 1; i < argc; ++i) {
@@ -123,14 +210,19 @@ int main(int argc, char** argv) {
             pngWidth = std::atoi(argv[++i]);
         else if (a == "--no-db")
             writeDb = false;
+        else if (a == "--assets" && i + 1 < argc)
+            assets = argv[++i];
         else if (a == "--help" || a == "-h") {
-            std::puts("usage: zivrel-deck [--font FILE] [--png-width N] [--no-db] OUTDIR");
+            std::puts(
+                "usage: zivrel-deck --assets DIR [--font FILE] [--png-width N] [--no-db] OUTDIR");
             return 0;
         } else
             out = a;
     }
-    if (out.empty() || pngWidth < 60) {
-        std::fputs("usage: zivrel-deck [--font FILE] [--png-width N] [--no-db] OUTDIR\n", stderr);
+    if (out.empty() || assets.empty() || pngWidth < 60) {
+        std::fputs(
+            "usage: zivrel-deck --assets DIR [--font FILE] [--png-width N] [--no-db] OUTDIR\n",
+            stderr);
         return 2;
     }
     std::error_code ec;
@@ -146,7 +238,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zivrel-deck: warning: %s has no Hebrew letters\n", font.c_str());
     cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
 
-    const auto cards = DeckCards();
+    std::vector<std::string> kinds;
+    std::vector<std::vector<Rgb>> colours;
+    std::string error;
+    if (!CountedKinds(assets, kinds, colours, error)) {
+        std::fprintf(stderr, "zivrel-deck: %s\n", error.c_str());
+        return 1;
+    }
+    const auto cards = DeckCards(kinds, colours);
     zv::CardDatabase db;
     const int pngHeight = static_cast<int>(pngWidth * kCardHeight / kCardWidth + 0.5);
     int failures = 0;
