@@ -43,7 +43,9 @@ void SetRgb(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
-void FillStroke(cairo_t* cr, const Rgb& fill, double lineWidth = 4.0) {
+// Objects' outlines are bold: they are what is left of an object's shape on a small,
+// slanted card, and what the tracker finds there.
+void FillStroke(cairo_t* cr, const Rgb& fill, double lineWidth = 5.5) {
     SetRgb(cr, fill);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.08, 0.08, 0.1);
@@ -232,18 +234,25 @@ void Car(cairo_t* cr, double r, const Rgb& c) {
 }
 
 void Butterfly(cairo_t* cr, double r, const Rgb& c) {
+    // Wings spread wide, the upper pair large and the lower small, apart from each other and
+    // from the body, so that it reads as a butterfly even when small.
     for (int side : {-1, 1}) {
-        Ellipse(cr, side * r * 0.3, -r * 0.3, r * 0.3, r * 0.55, side * -0.2);
-        FillStroke(cr, c);
-        Ellipse(cr, side * r * 0.25, r * 0.42, r * 0.22, r * 0.32, side * 0.3);
-        FillStroke(cr, {0.97, 0.52, 0.72});
-        cairo_move_to(cr, side * r * 0.04, -r * 0.55);
-        cairo_line_to(cr, side * r * 0.2, -r * 0.95);
+        cairo_move_to(cr, side * r * 0.08, -r * 0.5);
+        cairo_curve_to(cr, side * r * 0.15, -r * 0.85, side * r * 0.2, -r * 0.95, side * r * 0.3,
+                       -r * 0.98);
         cairo_set_source_rgb(cr, 0.35, 0.29, 0.48);
         cairo_set_line_width(cr, 3);
         cairo_stroke(cr);
+        cairo_arc(cr, side * r * 0.3, -r * 0.98, r * 0.07, 0, 2 * kPi);
+        cairo_fill(cr);
+        Ellipse(cr, side * r * 0.5, -r * 0.28, r * 0.44, r * 0.32, side * -0.4);
+        FillStroke(cr, c);
+        Ellipse(cr, side * r * 0.62, -r * 0.4, r * 0.13, r * 0.11);
+        FillStroke(cr, {1, 1, 1}, 2);
+        Ellipse(cr, side * r * 0.4, r * 0.42, r * 0.27, r * 0.22, side * 0.6);
+        FillStroke(cr, {0.97, 0.52, 0.72});
     }
-    Ellipse(cr, 0, 0, r * 0.1, r * 0.62);
+    Ellipse(cr, 0, 0, r * 0.1, r * 0.55);
     FillStroke(cr, {0.35, 0.29, 0.48}, 2);
 }
 
@@ -340,8 +349,8 @@ void DarkTile(cairo_t* cr, Rng& rng, double r) {
 }
 
 // The card's objects in rows, each on a white disc. The second edition lays them out
-// otherwise (on dark rounded squares, in other rows, facing the other way), so that the two
-// editions' cards of a number differ all over and the tracker never confuses them.
+// otherwise (on dark rounded squares, from five on in other rows, facing the other way), so that
+// the two editions' cards of a number differ all over and the tracker never confuses them.
 void DrawObjects(cairo_t* cr, const CardDesign& card, double x, double y, double w, double h) {
     const int count = card.number;
     const Kind* kind = FindKind(card.kind);
@@ -351,7 +360,6 @@ void DrawObjects(cairo_t* cr, const CardDesign& card, double x, double y, double
     const bool second = card.edition == 2;
     int cols = count <= 3 ? count : (count <= 4 ? 2 : (count <= 6 ? 3 : 5));
     if (second && count >= 5) cols = (count + 1) / 2;
-    if (second && count == 4) cols = 4;
     const int rows = (count + cols - 1) / cols;
     const double cw = w / cols, ch = h / rows;
     const double r = std::min(cw, ch) * 0.38;
