@@ -39,7 +39,7 @@ struct TrackerSettings {
     int minMatches = 6;             // a candidate card needs this many matches...
     int minInliers = 6;             // ...and first inliers
     int minVerifiedInliers = 20;    // after matching near the predicted places; below: not a card
-    int secondRefineBelow = 150;    // a second guided pass only below this many inliers
+    int secondRefineBelow = 80;     // a second guided pass only below this many inliers
     int goodInliers = 40;           // below: LIMITED
     int identityCheckBelow = 80;    // fewer verified inliers: the texture must name the card
     double minInlierRatio = 0.3;
