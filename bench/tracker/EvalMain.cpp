@@ -327,6 +327,7 @@ int main(int argc, char** argv) {
         {"--min-verified", [&](const char* v) { tuned.minVerifiedInliers = std::atoi(v); }},
         {"--first-round", [&](const char* v) { tuned.firstRoundShare = std::atof(v); }},
         {"--identity-below", [&](const char* v) { tuned.identityCheckBelow = std::atoi(v); }},
+        {"--corner-outside", [&](const char* v) { tuned.cornerOutside = std::atof(v); }},
         {"--matcher", [&](const char* v) { tuned.matcher = v; }},
         {"--outlines", [&](const char* v) { tuned.outlines = std::atoi(v) != 0; }},
         {"--outline-level", [&](const char* v) { tuned.outlineLevel = std::atoi(v); }},

@@ -1107,8 +1107,8 @@ void ImageTracker::CheckCard(FrameWork& f, Detection& d, std::size_t i, cv::Matx
     }
     // Or stretched over its repeated objects, with corners far out of the frame, where the
     // picture cannot be checked: a card with few inliers is taken only when it is in view.
-    if (checkIdentity &&
-        (InFrameShare(q, f.gray.size()) < 0.9 || !CornersNearFrame(q, f.gray.size(), 0.2))) {
+    if (checkIdentity && (InFrameShare(q, f.gray.size()) < 0.9 ||
+                          !CornersNearFrame(q, f.gray.size(), s.cornerOutside))) {
         log("too little of it in view");
         return;
     }

@@ -42,6 +42,7 @@ struct TrackerSettings {
     int secondRefineBelow = 80;     // a second guided pass only below this many inliers
     int goodInliers = 40;           // below: LIMITED
     int identityCheckBelow = 80;    // fewer verified inliers: the texture must name the card
+    double cornerOutside = 0.2;  // ...and no corner further out of the frame (of the shortest side)
     double minInlierRatio = 0.3;
     double ransacPixels = 5.0;
     int ransacIterations = 800;
