@@ -46,6 +46,10 @@ std::optional<std::vector<LanguageRow>> ParseLanguageTable(const std::string& te
     return rows;
 }
 
+std::string CatalogueAsset(const std::string& code) {
+    return code + "_AudioController";
+}
+
 const std::vector<LanguageRow>& ShippedLanguageTable() {
     static const std::vector<LanguageRow> rows = [] {
         std::string error;

@@ -29,4 +29,7 @@ std::optional<std::vector<LanguageRow>> ParseLanguageTable(const std::string& js
 // The table shipped with this build (assets/languages.json, built in).
 const std::vector<LanguageRow>& ShippedLanguageTable();
 
+// The name of a language's sound catalogue, in its pack and in the app: "HB_AudioController".
+std::string CatalogueAsset(const std::string& code);
+
 }  // namespace zivrel::languages

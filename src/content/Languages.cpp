@@ -85,9 +85,6 @@ std::string PackPath(const std::string& code) {
     return zv::Paths::DataDir() + "/SoundAssets/" + PackFile(code);
 }
 
-std::string CatalogueAsset(const std::string& code) {
-    return code + "_AudioController";
-}
 std::string CatalogueObjectName(const std::string& code) {
     return CatalogueAsset(code) + "(Clone)";
 }

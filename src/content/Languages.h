@@ -42,10 +42,10 @@ std::string Current(const std::string& fallback);
 
 // A code outside the table keeps the names its code gives, so it fails where it always did
 // (no such table, no such pack).
-std::string TableName(const std::string& code);            // "Letter_HB"
-std::string PackFile(const std::string& code);             // "hb_audio.0"
-std::string PackPath(const std::string& code);             // <data>/SoundAssets/hb_audio.0
-std::string CatalogueAsset(const std::string& code);       // "HB_AudioController"
+std::string TableName(const std::string& code);  // "Letter_HB"
+std::string PackFile(const std::string& code);   // "hb_audio.0"
+std::string PackPath(const std::string& code);   // <data>/SoundAssets/hb_audio.0
+// CatalogueAsset(code), "HB_AudioController", is the table's (content/LanguageTable.h).
 std::string CatalogueObjectName(const std::string& code);  // "HB_AudioController(Clone)"
 
 // A right-to-left name without a caption of its own, shaped for a left-to-right control

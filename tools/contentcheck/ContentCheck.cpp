@@ -102,7 +102,7 @@ int main() {
             continue;
         }
         std::string error;
-        auto asset = zv::SoundPack::Install(*path, code + "_AudioController", &error);
+        auto asset = zv::SoundPack::Install(*path, zivrel::languages::CatalogueAsset(code), &error);
         if (!asset) {
             Fail(code + " pack: " + error);
             continue;

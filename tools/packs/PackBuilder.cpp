@@ -43,10 +43,6 @@ constexpr double kTail = 0.35;
 
 }  // namespace
 
-std::string CatalogueName(const std::string& code) {
-    return code + "_AudioController";
-}
-
 void ParallelFor(std::size_t count, int jobs, const std::function<void(std::size_t)>& fn) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
@@ -158,7 +154,7 @@ bool BuildLanguagePack(const LanguageSource& src, const Synthesizer& speak,
     });
 
     CatalogueDesc desc;
-    desc.name = CatalogueName(src.code);
+    desc.name = zivrel::languages::CatalogueAsset(src.code);
     for (const auto& catName : CategoryOrder()) {
         CategoryDesc cat;
         cat.name = catName;

@@ -25,8 +25,6 @@ struct BuildOptions {
     float quality = 0.2f;  // Vorbis VBR quality, -0.1..1
 };
 
-// The catalogue asset name of a language ("HB_AudioController").
-std::string CatalogueName(const std::string& code);
 inline constexpr const char* kMusicCatalogue = "AudioController_additional_Music";
 inline constexpr const char* kMusicPackFile = "music_audio.0";
 
