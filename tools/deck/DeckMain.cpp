@@ -30,6 +30,8 @@ namespace {
 
 constexpr double kMm = 72.0 / 25.4;  // PDF points per millimetre
 constexpr double kPrintWidthMm = 60, kPrintHeightMm = 80;
+constexpr const char* kUsage =
+    "usage: zivrel-deck --assets DIR [--font FILE] [--png-width N] [--no-db] OUTDIR\n";
 
 using json = nlohmann::json;
 
@@ -213,16 +215,13 @@ int main(int argc, char** argv) {
         else if (a == "--assets" && i + 1 < argc)
             assets = argv[++i];
         else if (a == "--help" || a == "-h") {
-            std::puts(
-                "usage: zivrel-deck --assets DIR [--font FILE] [--png-width N] [--no-db] OUTDIR");
+            std::fputs(kUsage, stdout);
             return 0;
         } else
             out = a;
     }
     if (out.empty() || assets.empty() || pngWidth < 60) {
-        std::fputs(
-            "usage: zivrel-deck --assets DIR [--font FILE] [--png-width N] [--no-db] OUTDIR\n",
-            stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::error_code ec;
