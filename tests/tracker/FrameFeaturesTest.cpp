@@ -8,6 +8,7 @@
 
 #include "ArTestSupport.h"
 #include "platform/tracker/CardDatabase.h"
+#include "platform/tracker/EdgeMap.h"
 #include "platform/tracker/FrameFeatures.h"
 #include "platform/tracker/ImageShrink.h"
 #include "platform/tracker/VirtualCamera.h"
@@ -118,6 +119,43 @@ TEST(ImageShrink, PathsAgreeAndFollowOpenCvsBilinear) {
         cv::resize(c.src, theirs, c.size, 0, 0, cv::INTER_LINEAR_EXACT);
         EXPECT_LE(cv::norm(plain, theirs, cv::NORM_INF), c.maxOff) << c.size;
     }
+}
+
+// The outlines' edge map: cv::Canny's pixels (L2 gradient, 3x3 Sobel) on camera frames, the
+// pyramid level the outlines use, noise, hard black-and-white steps, flat images, sizes down
+// to one pixel, and thresholds given the wrong way round; every path the same.
+TEST(EdgeMap, SamePixelsAsOpenCvsCanny) {
+    auto images = TestImages();
+    cv::Mat level;
+    cv::resize(images[0], level, {378, 284}, 0, 0, cv::INTER_LINEAR);
+    images.push_back(level);
+    // Hard steps along the axes and a diagonal: two-pixel ridges of equal magnitude, where
+    // the thinning's ties decide.
+    cv::Mat steps(64, 80, CV_8U, cv::Scalar(0));
+    steps(cv::Rect(10, 8, 30, 20)).setTo(255);
+    const std::vector<cv::Point> diagonal{{45, 30}, {75, 60}, {45, 60}};
+    cv::fillConvexPoly(steps, diagonal, cv::Scalar(255));
+    images.push_back(steps);
+    images.push_back(images[1](cv::Rect(0, 0, 1, 1)).clone());
+    images.push_back(images[1](cv::Rect(3, 5, 2, 7)).clone());
+    images.push_back(images[2](cv::Rect(0, 0, 33, 1)).clone());
+    EdgeScratch scratch;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (auto [low, high] : {std::pair{40.0, 110.0}, {10.0, 30.0}, {0.0, 0.0}, {110.0, 40.0}}) {
+            cv::Mat theirs;
+            cv::Canny(images[i], theirs, low, high, 3, true);
+            for (SimdPath path : {SimdPath::Plain, SimdPath::Sse2, SimdPath::Avx2}) {
+                cv::Mat ours;
+                DetectEdges(images[i], low, high, ours, scratch, path);
+                ASSERT_EQ(ours.size(), theirs.size());
+                EXPECT_EQ(cv::countNonZero(ours != theirs), 0)
+                    << "image " << i << " thresholds " << low << ", " << high << " path "
+                    << int(path);
+            }
+        }
+    cv::Mat frameEdges;
+    DetectEdges(images[0], 40, 110, frameEdges, scratch);
+    EXPECT_GT(cv::countNonZero(frameEdges), 1000);  // a card on a desk has edges to compare
 }
 
 // Keypoints as cv::ORB makes them: its split over the levels, octave and size per level,

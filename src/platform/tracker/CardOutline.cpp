@@ -83,7 +83,7 @@ void FindOutlines(const cv::Mat& level, double scale, const cv::Mat& mask, doubl
     };
     // The border against the desk is one of the strongest edges in view; closing one-pixel gaps
     // keeps a blurred or noisy border in one piece.
-    cv::Canny(gray, s.edges, 40, 110, 3, true);
+    DetectEdges(gray, 40, 110, s.edges, s.edgeScratch);
     cv::dilate(s.edges, s.wide, cv::Mat());
     // Each contour of a card's size, its polygon and perimeter, spikes dropped.
     auto contours = [&](int mode, double tolerance, auto&& use) {

@@ -8,12 +8,15 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/tracker/EdgeMap.h"
+
 namespace zv {
 
 using Outline = std::array<cv::Point2f, 4>;  // clockwise on screen (y down), any corner first
 
 struct OutlineScratch {
     cv::Mat edges, wide;
+    EdgeScratch edgeScratch;
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Point> polygon, hull;
 };

@@ -419,7 +419,11 @@ void DetectFast(const cv::Mat& gray, int threshold, int border, std::vector<Fast
     cv::Mat local;
     cv::Mat& scores = scratch ? *scratch : local;
     scores.create(gray.size(), CV_8U);
-    scores.setTo(0);
+    // Every row scored is written whole; only the frame around them is zeroed.
+    scores.rowRange(0, y0).setTo(0);
+    scores.rowRange(y1, scores.rows).setTo(0);
+    scores(cv::Range(y0, y1), cv::Range(0, x0)).setTo(0);
+    scores(cv::Range(y0, y1), cv::Range(x1, scores.cols)).setTo(0);
     // A row's corners are suppressed as soon as the row below is scored, while the three rows
     // are fresh in the cache and before the corners that lose are stored.
     const auto sstep = static_cast<std::ptrdiff_t>(scores.step);
