@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zv {
 namespace {
@@ -133,8 +134,18 @@ void DetectEdges(const cv::Mat& gray, double lowThreshold, double highThreshold,
 #endif
         MarkRowsPlain(gray, low, high, s);
     (void)path;
-    for (std::uint8_t* p = map + step; p < map + (rows + 1) * step; ++p)
-        if (*p == 2) s.stack.push_back(p);
+    // Strong pixels are few: eight marks at a time, only 2 has its second bit set.
+    std::uint8_t* const first = map + step;
+    const std::ptrdiff_t marks = rows * step;
+    std::ptrdiff_t at = 0;
+    for (; at + 8 <= marks; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, first + at, 8);
+        for (word &= 0x0202020202020202ull; word; word &= word - 1)
+            s.stack.push_back(first + at + __builtin_ctzll(word) / 8);
+    }
+    for (; at < marks; ++at)
+        if (first[at] == 2) s.stack.push_back(first + at);
     // Weak edges joined to a strong one, through any of the eight neighbours, are edges.
     const std::ptrdiff_t around[8] = {-step - 1, -step, -step + 1, -1, 1, step - 1, step, step + 1};
     while (!s.stack.empty()) {
