@@ -333,6 +333,9 @@ int main(int argc, char** argv) {
         {"--outline-level", [&](const char* v) { tuned.outlineLevel = std::atoi(v); }},
         {"--outline-min-edge", [&](const char* v) { tuned.outlineMinEdge = std::atof(v); }},
         {"--outline-identity", [&](const char* v) { tuned.outlineIdentity = std::atof(v); }},
+        {"--outline-seed-identity",
+         [&](const char* v) { tuned.outlineSeedIdentity = std::atof(v); }},
+        {"--outline-seeds", [&](const char* v) { tuned.maxOutlineSeeds = std::atoi(v); }},
         {"--outline-margin", [&](const char* v) { tuned.outlineIdentityMargin = std::atof(v); }},
     };
     for (int i = 1; i < argc; ++i) {

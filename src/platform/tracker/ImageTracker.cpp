@@ -1169,7 +1169,7 @@ void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
         double& ms;
         ~Timer() { ms = MsSince(t0); }
     } timer{t0, stats_.outlineMs};
-    int tried = 0;
+    int tried = 0, seeded = 0;
     for (const Outline& outline : im.outlines) {
         if (tried >= s.maxOutlines) break;
         const cv::Point2f centre = (outline[0] + outline[1] + outline[2] + outline[3]) * 0.25f;
@@ -1213,7 +1213,14 @@ void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
                           rival);
             Log::Info(buf);
         }
-        if (!named || !PlausibleQuad(bestQuad, f.gray.size(), s.minAreaFraction)) continue;
+        if (!PlausibleQuad(bestQuad, f.gray.size(), s.minAreaFraction)) continue;
+        if (!named) {
+            if (bestScore >= s.outlineSeedIdentity && seeded < s.maxOutlineSeeds) {
+                ++seeded;
+                VerifyOutlineSeed(f, d, i, bestQuad);
+            }
+            continue;
+        }
         RefineOutline(f.gray, bestQuad);
         cv::Matx33d h = cv::getPerspectiveTransform(CardCorners(size).data(), bestQuad.data());
         int inliers = s.minVerifiedInliers;
@@ -1221,6 +1228,30 @@ void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
         if (inliers == s.minVerifiedInliers) inliers = 0;  // nothing pinned it down further
         AcceptCard(f, d, i, h, Project(h, CardCorners(size)), inliers);
     }
+}
+
+// An outline whose picture points to a card, but not clearly enough to name it: the card's
+// features near where the outline puts them (the frame's, else the region's own) must then
+// pin it down and pass every check a card found by its features passes.
+void ImageTracker::VerifyOutlineSeed(FrameWork& f, Detection& d, std::size_t i, Quad quad) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const cv::Size size = database_.Cards()[i].imageSize;
+    RefineOutline(f.gray, quad);
+    cv::Matx33d h = cv::getPerspectiveTransform(CardCorners(size).data(), quad.data());
+    int found = s.minInliers;
+    GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, h, found, 8.0f, im.guided, false);
+    if (found < s.minVerifiedInliers && s.regionFeatures > 0) {
+        int region = s.minInliers;
+        cv::Matx33d hr = cv::getPerspectiveTransform(CardCorners(size).data(), quad.data());
+        RefineInRegion(f, i, hr, region, 8.0f);
+        if (region > found) h = hr, found = region;
+    }
+    // Fewer would only repeat the region's features in CheckCard.
+    if (found < s.minVerifiedInliers) return;
+    if (found < s.secondRefineBelow)
+        GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, h, found, 4.0f, im.guided, false);
+    CheckCard(f, d, i, h, found, 0);
 }
 
 // Output: statuses and the hold, the corners smoothed, the pose, the list of results.

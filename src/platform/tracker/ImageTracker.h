@@ -71,6 +71,10 @@ struct TrackerSettings {
     double outlineIdentity = 0.45;        // texture correlation with the card...
     double outlineIdentityMargin = 0.12;  // ...over any other card at any turn
     double outlineAppearance = 0.5;       // picture correlation with the card
+    // An outline that only points to a card (this correlation, at most maxOutlineSeeds a
+    // detection) is checked by the card's features instead.
+    double outlineSeedIdentity = 0.3;
+    int maxOutlineSeeds = 2;
     // Seeds: cards with too few matches for a homography, found from an affine map through
     // at least seedMatches of them (seedPixels apart at most) and a search seedRadius wide.
     int seedMatches = 3;
@@ -158,6 +162,8 @@ class ImageTracker {
     void CheckCard(FrameWork& f, Detection& d, std::size_t card, cv::Matx33d h, int inliers,
                    int matchCount);
     void FindCardsByOutline(FrameWork& f, Detection& d);
+    void VerifyOutlineSeed(FrameWork& f, Detection& d, std::size_t card,
+                           std::array<cv::Point2f, 4> quad);
     void AcceptCard(FrameWork& f, Detection& d, std::size_t card, const cv::Matx33d& h,
                     const std::array<cv::Point2f, 4>& quad, int inliers);
     void UpdateStatuses(FrameWork& f);
