@@ -315,6 +315,7 @@ int main(int argc, char** argv) {
         {"--seed-matches", [&](const char* v) { tuned.seedMatches = std::atoi(v); }},
         {"--seed-pixels", [&](const char* v) { tuned.seedPixels = std::atof(v); }},
         {"--seed-radius", [&](const char* v) { tuned.seedRadius = float(std::atof(v)); }},
+        {"--seed-pairs", [&](const char* v) { tuned.seedFromTwo = std::atoi(v) != 0; }},
         {"--max-seeds", [&](const char* v) { tuned.maxSeeds = std::atoi(v); }},
         {"--region-features", [&](const char* v) { tuned.regionFeatures = std::atoi(v); }},
         {"--region-fast", [&](const char* v) { tuned.regionFastThreshold = std::atoi(v); }},

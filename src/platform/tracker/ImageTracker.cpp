@@ -991,9 +991,14 @@ void ImageTracker::VerifySeed(FrameWork& f, Detection& d, std::size_t i) {
                       cards[i].name.c_str(), why, pairs.size(), count);
         Log::Info(buf);
     };
-    if (bestCount < s.seedMatches) return log("no affine map", bestCount);
     int found = bestCount;
-    GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, best, found, s.seedRadius, im.guided, true);
+    if (bestCount < s.seedMatches) {
+        if (!s.seedFromTwo || !SeedFromTwo(f, d, i, best, found))
+            return log("no affine map", bestCount);
+    } else {
+        GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, best, found, s.seedRadius, im.guided,
+                     true);
+    }
     if (found < s.minInliers && s.regionFeatures > 0) {
         found = bestCount;
         RefineInRegion(f, i, best, found, s.seedRadius);
@@ -1003,6 +1008,40 @@ void ImageTracker::VerifySeed(FrameWork& f, Detection& d, std::size_t i) {
     if (found >= s.minVerifiedInliers && found < s.secondRefineBelow)
         GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, best, found, 4.0f, im.guided, false);
     CheckCard(f, d, i, best, found, static_cast<int>(pairs.size()));
+}
+
+// No three of a seed's matches make a sensible affine map (one of them is wrong, or they lie
+// close together on a steep card): each two that turn the card as their features do give a
+// similarity, the one that finds most of the card's features near it wins.
+bool ImageTracker::SeedFromTwo(const FrameWork& f, Detection& d, std::size_t i, cv::Matx33d& h,
+                               int& found) {
+    auto& im = *impl_;
+    const auto& s = settings_;
+    const auto& pairs = d.kept[i];
+    const std::size_t n = std::min<std::size_t>(pairs.size(), 6);
+    const cv::Size size = database_.Cards()[i].imageSize;
+    int best = 0;
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b) {
+            const cv::Point2f dc = pairs[b].card - pairs[a].card,
+                              df = pairs[b].frame - pairs[a].frame;
+            const double lc = std::hypot(dc.x, dc.y), lf = std::hypot(df.x, df.y);
+            if (lc < 1e-3 || lf < 4) continue;
+            const double turn = std::atan2(df.y, df.x) - std::atan2(dc.y, dc.x);
+            double off = std::fmod(turn * 180 / CV_PI - pairs[a].angle + 720.0, 360.0);
+            if (std::min(off, 360 - off) > 45) continue;
+            const double k = lf / lc, c = k * std::cos(turn), sn = k * std::sin(turn);
+            cv::Matx33d g(c, -sn, 0, sn, c, 0, 0, 0, 1);
+            g(0, 2) = pairs[a].frame.x - (c * pairs[a].card.x - sn * pairs[a].card.y);
+            g(1, 2) = pairs[a].frame.y - (sn * pairs[a].card.x + c * pairs[a].card.y);
+            if (!PlausibleQuad(Project(g, CardCorners(size)), f.gray.size(), s.minAreaFraction))
+                continue;
+            int got = s.minInliers;
+            GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, g, got, s.seedRadius, im.guided, true);
+            if (got > best && got > s.minInliers) best = got, h = g;
+        }
+    found = best;
+    return best > 0;
 }
 
 // A card whose place is roughly known but whose frame features are too few (a busy desk takes

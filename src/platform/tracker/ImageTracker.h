@@ -80,7 +80,8 @@ struct TrackerSettings {
     int seedMatches = 3;
     double seedPixels = 6.0;
     float seedRadius = 16.0f;
-    int maxSeeds = 4;  // per detection, most matches first
+    int maxSeeds = 4;         // per detection, most matches first
+    bool seedFromTwo = true;  // no sensible affine map: similarities through two matches
     // A card placed roughly but short of inliers: features of its own region (this many, at
     // this FAST threshold), the region enlarged twice below regionEnlargeBelow px (640-wide).
     int regionFeatures = 400;
@@ -157,6 +158,8 @@ class ImageTracker {
     std::vector<std::pair<int, int>> Candidates(const FrameWork& f, Detection& d) const;
     void VerifyCandidate(FrameWork& f, Detection& d, std::size_t card, int matchCount);
     void VerifySeed(FrameWork& f, Detection& d, std::size_t card);
+    bool SeedFromTwo(const FrameWork& f, Detection& d, std::size_t card, cv::Matx33d& h,
+                     int& found);
     void RefineInRegion(const FrameWork& f, std::size_t card, cv::Matx33d& h, int& inliers,
                         float radius);
     void CheckCard(FrameWork& f, Detection& d, std::size_t card, cv::Matx33d h, int inliers,
