@@ -999,6 +999,12 @@ void ImageTracker::VerifySeed(FrameWork& f, Detection& d, std::size_t i) {
         GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, best, found, s.seedRadius, im.guided,
                      true);
     }
+    // An affine map through three that finds nothing near it may rest on a wrong one.
+    if (found < s.minInliers && s.seedFromTwo && bestCount >= s.seedMatches) {
+        cv::Matx33d g;
+        int two = 0;
+        if (SeedFromTwo(f, d, i, g, two)) best = g, found = two;
+    }
     if (found < s.minInliers && s.regionFeatures > 0) {
         found = bestCount;
         RefineInRegion(f, i, best, found, s.seedRadius);

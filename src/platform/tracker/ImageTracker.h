@@ -81,7 +81,7 @@ struct TrackerSettings {
     double seedPixels = 6.0;
     float seedRadius = 16.0f;
     int maxSeeds = 4;         // per detection, most matches first
-    bool seedFromTwo = true;  // no sensible affine map: similarities through two matches
+    bool seedFromTwo = true;  // no affine map, or nothing near it: two matches' similarities
     // A card placed roughly but short of inliers: features of its own region (this many, at
     // this FAST threshold), the region enlarged twice below regionEnlargeBelow px (640-wide).
     int regionFeatures = 400;
