@@ -310,6 +310,7 @@ int main(int argc, char** argv) {
         {"--flow-levels", [&](const char* v) { tuned.flowLevels = std::atoi(v); }},
         {"--flow-iterations", [&](const char* v) { tuned.flowIterations = std::atoi(v); }},
         {"--flow-back", [&](const char* v) { tuned.flowBackCheck = std::atoi(v) != 0; }},
+        {"--flow-back-levels", [&](const char* v) { tuned.flowBackLevels = std::atoi(v); }},
         {"--flow-pixels", [&](const char* v) { tuned.flowPixels = std::atof(v); }},
         {"--track-points", [&](const char* v) { tuned.trackPoints = std::atoi(v); }},
         {"--seed-matches", [&](const char* v) { tuned.seedMatches = std::atoi(v); }},

@@ -643,8 +643,11 @@ void ImageTracker::FollowLiveCards(FrameWork& f) {
                              s.flowLevels, stop, cv::OPTFLOW_USE_INITIAL_FLOW);
     if (s.flowBackCheck) {
         fl.back = fl.from;
+        // The way back starts at the answer (where the point came from), so it needs no
+        // coarse levels to find it: a point that strays still strays.
         cv::calcOpticalFlowPyrLK(f.pyramid, im.prevPyramid, fl.to, fl.back, fl.statusBack, fl.err,
-                                 lkWin, s.flowLevels, stop, cv::OPTFLOW_USE_INITIAL_FLOW);
+                                 lkWin, std::min(s.flowBackLevels, s.flowLevels), stop,
+                                 cv::OPTFLOW_USE_INITIAL_FLOW);
     }
     std::size_t k = 0;
     for (std::size_t i = 0; i < im.states.size(); ++i) {

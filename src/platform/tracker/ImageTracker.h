@@ -58,6 +58,7 @@ struct TrackerSettings {
     int flowLevels = 2;
     int flowIterations = 30;    // per level
     bool flowBackCheck = true;  // each point followed back to where it came from
+    int flowBackLevels = 1;     // ...starting where it came from, so fewer levels do
     double flowPixels = 3.0;    // homography inlier threshold while tracking
     int minTrackPoints = 10;
     double smoothMinCutoffHz = 1.5;  // One Euro filter on the corners
