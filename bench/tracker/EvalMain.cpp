@@ -295,6 +295,7 @@ PanningFigures RunPanning(ImageTracker& tracker, const std::vector<TableFrame>& 
 int main(int argc, char** argv) {
     bool quick = false, check = false;
     double floor100 = 99, floor80 = 95, floorCovered = 97;
+    double floorRightPlace = 99;  // panning: in view and in the right place, %
     Options o;
     std::string deck;
     int positives = -1, negatives = -1, hd = -1, panning = -1;
@@ -311,6 +312,7 @@ int main(int argc, char** argv) {
         {"--flow-iterations", [&](const char* v) { tuned.flowIterations = std::atoi(v); }},
         {"--flow-back", [&](const char* v) { tuned.flowBackCheck = std::atoi(v) != 0; }},
         {"--flow-back-levels", [&](const char* v) { tuned.flowBackLevels = std::atoi(v); }},
+        {"--reanchor", [&](const char* v) { tuned.reanchorInterval = std::atoi(v); }},
         {"--flow-pixels", [&](const char* v) { tuned.flowPixels = std::atof(v); }},
         {"--track-points", [&](const char* v) { tuned.trackPoints = std::atoi(v); }},
         {"--seed-matches", [&](const char* v) { tuned.seedMatches = std::atoi(v); }},
@@ -349,6 +351,8 @@ int main(int argc, char** argv) {
             check = true;
         else if (a == "--min-recall" && value)  // floors for --check, % (default: the goals)
             std::sscanf(argv[++i], "%lf,%lf,%lf", &floor100, &floor80, &floorCovered);
+        else if (a == "--min-right-place" && value)  // panning floor for --check, %
+            floorRightPlace = std::atof(argv[++i]);
         else if (a == "--verbose")
             o.verbose = true;
         else if (a == "--no-baseline")  // tuning runs: the baseline takes most of the time
@@ -576,5 +580,8 @@ int main(int argc, char** argv) {
         need(r->wrong == 0, "no wrong finds");
     }
     need(falseFinds == 0 && seqFalse == 0, "no false finds on card-free frames");
+    if (pan.cardFrames > 0)
+        need(100.0 * pan.foundFrames / pan.cardFrames >= floorRightPlace,
+             "panning: cards in view found in the right place");
     return ok ? 0 : 1;
 }

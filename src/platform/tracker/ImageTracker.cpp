@@ -245,6 +245,7 @@ struct CardState {
     std::vector<cv::Point2f> cardPts, framePts;
     int seeded = 0;
     int sinceVerify = 0;
+    int sinceAnchor = 0;
     int inliers = 0;
     double lostTime = 0;
     double lastTime = 0;
@@ -695,6 +696,10 @@ void ImageTracker::FollowLiveCards(FrameWork& f) {
             cv::Mat thumb = CardDatabase::ThumbnailFromImage(f.gray, st.h, cards[i].imageSize);
             ok = NormalisedCorrelation(thumb, cards[i].thumbnail) >= s.trackAppearance;
         }
+        if (ok && s.reanchorInterval > 0 && ++st.sinceAnchor >= s.reanchorInterval) {
+            st.sinceAnchor = 0;
+            Reanchor(f, i);
+        }
         if (ok) {
             // Only when points run low: every re-seed passes the homography's current error
             // on to the new points.
@@ -708,6 +713,29 @@ void ImageTracker::FollowLiveCards(FrameWork& f) {
             st.live = false;
         }
     }
+}
+
+// Followed points drift: each re-seed hands on the homography's error, and a small steep card
+// can wander a card's border width off while it still looks right. The card's own features near
+// where it is said to be put it back, and its points start again from there.
+void ImageTracker::Reanchor(const FrameWork& f, std::size_t i) {
+    auto& st = impl_->states[i];
+    const auto& cards = database_.Cards();
+    cv::Matx33d h = st.h;
+    int inliers = settings_.minVerifiedInliers;
+    // Only the database views slanted like the card: it is where it was a moment ago.
+    RefineInRegion(f, i, h, inliers, 8.0f, true);
+    if (inliers <= settings_.minVerifiedInliers) return;
+    const Quad q = Project(h, CardCorners(cards[i].imageSize));
+    if (!PlausibleQuad(q, f.gray.size(), settings_.minAreaFraction)) return;
+    // A card that has not drifted stays where it is: moving it by the fit's own noise would
+    // only make it shake.
+    double moved = 0;
+    for (int c = 0; c < 4; ++c) moved += cv::norm(q[c] - st.raw[c]) / 4;
+    if (moved < 1.0 * f.gray.cols / 640.0) return;
+    st.h = h;
+    st.raw = q;
+    SeedPoints(st, f.gray, cards[i].imageSize, settings_.trackPoints);
 }
 
 bool ImageTracker::DetectionDue() const {
@@ -1057,7 +1085,7 @@ bool ImageTracker::SeedFromTwo(const FrameWork& f, Detection& d, std::size_t i, 
 // most of them): features of its own region, enlarged where the card is small, guide the
 // homography instead.
 void ImageTracker::RefineInRegion(const FrameWork& f, std::size_t i, cv::Matx33d& h, int& inliers,
-                                  float radius) {
+                                  float radius, bool likelyViewsOnly) {
     auto& im = *impl_;
     const auto& s = settings_;
     const cv::Size cardSize = database_.Cards()[i].imageSize;
@@ -1092,9 +1120,9 @@ void ImageTracker::RefineInRegion(const FrameWork& f, std::size_t i, cv::Matx33d
         k.size *= back;
     }
     const KeypointGrid grid(kps, im.regionDesc, f.gray.size());
-    GuidedRefine(im.guidedPoints[i], kps, grid, h, inliers, radius, im.guided, false);
+    GuidedRefine(im.guidedPoints[i], kps, grid, h, inliers, radius, im.guided, likelyViewsOnly);
     if (inliers >= s.minInliers)
-        GuidedRefine(im.guidedPoints[i], kps, grid, h, inliers, 4.0f, im.guided, false);
+        GuidedRefine(im.guidedPoints[i], kps, grid, h, inliers, 4.0f, im.guided, likelyViewsOnly);
 }
 
 // Step 5: the checks of shape, appearance and identity; a card that passes is found and
@@ -1178,6 +1206,7 @@ void ImageTracker::AcceptCard(FrameWork& f, Detection& d, std::size_t i, const c
     st.raw = q;
     st.inliers = inliers;
     st.sinceVerify = 0;
+    st.sinceAnchor = 0;
     if (!s.detectOnly) {
         st.live = true;
         SeedPoints(st, f.gray, cards[i].imageSize, s.trackPoints);

@@ -51,6 +51,8 @@ struct TrackerSettings {
     double minIdentityMargin = 0.03;  // over the most similar other card
     double trackAppearance = 0.3;     // while tracking (checked every verifyInterval frames)
     int verifyInterval = 10;
+    int reanchorInterval =
+        30;  // frames between re-placing a followed card by its features (0: off)
     double limitedAngleDegrees = 70.0;  // beyond: LIMITED
     double minAreaFraction = 0.004;
     int trackPoints = 80;
@@ -162,7 +164,8 @@ class ImageTracker {
     bool SeedFromTwo(const FrameWork& f, Detection& d, std::size_t card, cv::Matx33d& h,
                      int& found);
     void RefineInRegion(const FrameWork& f, std::size_t card, cv::Matx33d& h, int& inliers,
-                        float radius);
+                        float radius, bool likelyViewsOnly = false);
+    void Reanchor(const FrameWork& f, std::size_t card);
     void CheckCard(FrameWork& f, Detection& d, std::size_t card, cv::Matx33d h, int inliers,
                    int matchCount);
     void FindCardsByOutline(FrameWork& f, Detection& d);
