@@ -214,6 +214,12 @@ bool CornersNearFrame(const Quad& q, const cv::Size& frame, double share) {
     return true;
 }
 
+// A named or hinted outline: its sides fitted to the frame's edges, and the card's pixels on it.
+cv::Matx33d OutlineHomography(const cv::Mat& gray, Quad& quad, const cv::Size& card) {
+    RefineOutline(gray, quad);
+    return cv::getPerspectiveTransform(CardCorners(card).data(), quad.data());
+}
+
 // Whether the quad read from another corner correlates better with the card's picture.
 bool TurnedLooksBetter(const cv::Mat& gray, const Quad& q, const CardTarget& card, double ncc) {
     const Quad from = CardCorners(card.imageSize);
@@ -1298,8 +1304,7 @@ void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
             }
             continue;
         }
-        RefineOutline(f.gray, bestQuad);
-        cv::Matx33d h = cv::getPerspectiveTransform(CardCorners(size).data(), bestQuad.data());
+        cv::Matx33d h = OutlineHomography(f.gray, bestQuad, size);
         int inliers = s.minVerifiedInliers;
         GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, h, inliers, 4.0f, im.guided, false);
         if (inliers == s.minVerifiedInliers) inliers = 0;  // nothing pinned it down further
@@ -1314,13 +1319,13 @@ void ImageTracker::VerifyOutlineSeed(FrameWork& f, Detection& d, std::size_t i, 
     auto& im = *impl_;
     const auto& s = settings_;
     const cv::Size size = database_.Cards()[i].imageSize;
-    RefineOutline(f.gray, quad);
-    cv::Matx33d h = cv::getPerspectiveTransform(CardCorners(size).data(), quad.data());
+    const cv::Matx33d fromOutline = OutlineHomography(f.gray, quad, size);
+    cv::Matx33d h = fromOutline;
     int found = s.minInliers;
     GuidedRefine(im.guidedPoints[i], d.kps, *d.grid, h, found, 8.0f, im.guided, false);
     if (found < s.minVerifiedInliers && s.regionFeatures > 0) {
         int region = s.minInliers;
-        cv::Matx33d hr = cv::getPerspectiveTransform(CardCorners(size).data(), quad.data());
+        cv::Matx33d hr = fromOutline;
         RefineInRegion(f, i, hr, region, 8.0f);
         if (region > found) h = hr, found = region;
     }

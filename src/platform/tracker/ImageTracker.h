@@ -51,8 +51,7 @@ struct TrackerSettings {
     double minIdentityMargin = 0.03;  // over the most similar other card
     double trackAppearance = 0.3;     // while tracking (checked every verifyInterval frames)
     int verifyInterval = 10;
-    int reanchorInterval =
-        30;  // frames between re-placing a followed card by its features (0: off)
+    int reanchorInterval = 30;          // frames between re-placing a followed card (0: off)
     double limitedAngleDegrees = 70.0;  // beyond: LIMITED
     double minAreaFraction = 0.004;
     int trackPoints = 80;
