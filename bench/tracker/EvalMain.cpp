@@ -146,9 +146,18 @@ CardFigures RunCardFrames(ImageTracker& detector, BaselineDetector* baseline, Ta
                 r.byCover[CoverBand(c.covered)].Add(ok, bok);
                 if (!clear && c.covered <= 0.30) r.covered130.Add(ok, bok);
             }
-            if (!ok && o.verbose && c.shortestEdge >= 80 && c.covered <= 0.30)
-                std::fprintf(stderr, "MISS %s %d %s edge %.0f tilt %.0f cover %.2f (%s)\n", tag, i,
-                             c.name.c_str(), c.shortestEdge, c.tilt, c.covered, f.look.c_str());
+            if (!ok && o.verbose && c.shortestEdge >= 80 && c.covered <= 0.30) {
+                // Reported, but too far off to count, is another fault than not found.
+                std::string off;
+                for (auto& g : got)
+                    if (g.name == c.name)
+                        off = " reported " +
+                              std::to_string(int(CornerError(c.corners, g.corners) / px)) +
+                              " px off";
+                std::fprintf(stderr, "MISS %s %d %s edge %.0f tilt %.0f cover %.2f%s (%s)\n", tag,
+                             i, c.name.c_str(), c.shortestEdge, c.tilt, c.covered, off.c_str(),
+                             f.look.c_str());
+            }
         }
         auto wrongOnes = [&](auto& found, bool ours) {
             for (auto& g : found) {
@@ -340,6 +349,8 @@ int main(int argc, char** argv) {
         {"--outline-seed-identity",
          [&](const char* v) { tuned.outlineSeedIdentity = std::atof(v); }},
         {"--outline-seeds", [&](const char* v) { tuned.maxOutlineSeeds = std::atoi(v); }},
+        {"--ring-border", [&](const char* v) { tuned.outlineRingBorder = std::atof(v); }},
+        {"--refit-below", [&](const char* v) { tuned.refitBelowIdentity = std::atof(v); }},
         {"--outline-margin", [&](const char* v) { tuned.outlineIdentityMargin = std::atof(v); }},
     };
     for (int i = 1; i < argc; ++i) {

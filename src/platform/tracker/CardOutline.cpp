@@ -43,20 +43,53 @@ void DropSpikes(std::vector<cv::Point>& poly) {
     }
 }
 
+double Perimeter(const Outline& q) {
+    double p = 0;
+    for (int k = 0; k < 4; ++k) p += cv::norm(q[(k + 1) % 4] - q[k]);
+    return p;
+}
+
+// The quadrilateral a border's width further out, the border `border` card widths wide on a
+// card `aspect` times as tall as wide, in perspective. The shorter pair of sides is taken for
+// the card's width.
+Outline Widen(const Outline& q, double border, double aspect) {
+    const bool across = cv::norm(q[1] - q[0]) + cv::norm(q[3] - q[2]) <=
+                        cv::norm(q[2] - q[1]) + cv::norm(q[0] - q[3]);
+    const float a = float(across ? 1.0 : aspect) - 2 * float(border);
+    const float b = float(across ? aspect : 1.0) - 2 * float(border);
+    const std::array<cv::Point2f, 4> inner = {cv::Point2f(0, 0), cv::Point2f(a, 0),
+                                              cv::Point2f(a, b), cv::Point2f(0, b)};
+    const cv::Matx33d h = cv::getPerspectiveTransform(inner.data(), q.data());
+    const float e = float(border);
+    const std::array<cv::Point2f, 4> outer = {cv::Point2f(-e, -e), cv::Point2f(a + e, -e),
+                                              cv::Point2f(a + e, b + e), cv::Point2f(-e, b + e)};
+    Outline out;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Vec3d v = h * cv::Vec3d(outer[k].x, outer[k].y, 1);
+        out[k] = cv::Point2f(float(v[0] / v[2]), float(v[1] / v[2]));
+    }
+    return out;
+}
+
 }  // namespace
 
-void FindOutlines(const cv::Mat& level, double scale, const cv::Mat& mask, double minEdge,
-                  std::vector<Outline>& out, OutlineScratch& s) {
+void FindOutlines(const cv::Mat& level, double scale, const cv::Mat& mask,
+                  const OutlineSearch& search, std::vector<Outline>& out, OutlineScratch& s,
+                  std::vector<std::uint8_t>* unsure) {
     CV_Assert(level.type() == CV_8UC1);
     out.clear();
     const cv::Mat& gray = level;
-    minEdge /= scale;
-    std::vector<std::pair<double, Outline>> found;
-    const double maxPerimeter = 2.0 * (gray.cols + gray.rows);
-    auto consider = [&](std::vector<cv::Point>& poly, double perimeter) {
-        if (poly.size() != 4 || !cv::isContourConvex(poly)) return;
+    const double minEdge = search.minEdge / scale;
+    const float zoom = static_cast<float>(scale), shift = 0.5f * (zoom - 1);  // level to frame
+    struct Found {
+        double perimeter;
         Outline q;
-        for (int k = 0; k < 4; ++k) q[k] = cv::Point2f(poly[k]);
+        bool rough;   // a busy region's hull: letters or stripes beside the card may widen it
+        bool unsure;  // ...so much that its picture may only point to a card
+    };
+    std::vector<Found> found;
+    const double maxPerimeter = 2.0 * (gray.cols + gray.rows);
+    auto consider = [&](Outline q, double perimeter, bool rough, bool unsureFit = false) {
         if (Cross(q[0], q[1], q[2]) < 0) std::swap(q[1], q[3]);  // clockwise on screen
         if (!Sensible(q, minEdge)) return;
         const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
@@ -65,57 +98,93 @@ void FindOutlines(const cv::Mat& level, double scale, const cv::Mat& mask, doubl
                                   std::clamp(cvRound(centre.x * scale), 0, mask.cols - 1)) == 0)
             return;
         // Each border is found more than once (the inside and the outside of the widened
-        // edge, and by both ways below): keep the outermost.
-        for (auto& [p, other] : found) {
+        // edge, and by the ways below): keep the outermost of the closest fits.
+        for (auto& other : found) {
             double d = 0;
             for (int k = 0; k < 4; ++k) {
                 double nearest = 1e18;
                 for (int j = 0; j < 4; ++j)
-                    nearest = std::min(nearest, double(cv::norm(q[k] - other[j])));
+                    nearest = std::min(nearest, double(cv::norm(q[k] - other.q[j])));
                 d = std::max(d, nearest);
             }
             if (d < 0.15 * minEdge + 3) {
-                if (perimeter > p) p = perimeter, other = q;
+                if (other.rough > rough || (other.rough == rough && perimeter > other.perimeter))
+                    other = {perimeter, q, rough, unsureFit};
                 return;
             }
         }
-        found.emplace_back(perimeter, q);
+        found.push_back({perimeter, q, rough, unsureFit});
+    };
+    auto considerPolygon = [&](const std::vector<cv::Point>& poly, double perimeter, bool rough) {
+        if (poly.size() != 4 || !cv::isContourConvex(poly)) return;
+        Outline q;
+        for (int k = 0; k < 4; ++k) q[k] = cv::Point2f(poly[k]);
+        consider(q, perimeter, rough);
     };
     // The border against the desk is one of the strongest edges in view; closing one-pixel gaps
     // keeps a blurred or noisy border in one piece.
     DetectEdges(gray, 40, 110, s.edges, s.edgeScratch);
     cv::dilate(s.edges, s.wide, cv::Mat());
     // Each contour of a card's size, its polygon and perimeter, spikes dropped.
-    auto contours = [&](int mode, double tolerance, auto&& use) {
+    // With RETR_CCOMP, `use` learns which contours are holes.
+    auto contours = [&](cv::Mat& binary, int mode, double tolerance, auto&& use) {
         s.contours.clear();
-        cv::findContours(s.wide, s.contours, mode, cv::CHAIN_APPROX_SIMPLE);
-        for (const auto& c : s.contours) {
+        cv::findContours(binary, s.contours, s.hierarchy, mode, cv::CHAIN_APPROX_SIMPLE);
+        for (std::size_t i = 0; i < s.contours.size(); ++i) {
+            const auto& c = s.contours[i];
             if (c.size() < 4) continue;
             const double perimeter = cv::arcLength(c, true);
             if (perimeter < 4 * minEdge || perimeter > maxPerimeter) continue;
             cv::approxPolyDP(c, s.polygon, tolerance * perimeter, true);
             DropSpikes(s.polygon);
-            use(c, perimeter);
+            use(c, perimeter, mode == cv::RETR_CCOMP && s.hierarchy[i][3] >= 0);
         }
     };
     // Every closed edge: a card lying on another shows its own border whole.
-    contours(cv::RETR_LIST, 0.02,
-             [&](const auto&, double perimeter) { consider(s.polygon, perimeter); });
+    contours(s.wide, cv::RETR_LIST, 0.02, [&](const auto&, double perimeter, bool) {
+        considerPolygon(s.polygon, perimeter, false);
+    });
     // The outside of each busy region: a card on its own is a blob of edges, whose border may
     // be broken where the desk is as dark as it is.
     cv::dilate(s.wide, s.wide, cv::Mat());
-    contours(cv::RETR_EXTERNAL, 0.015, [&](const std::vector<cv::Point>& c, double perimeter) {
+    // A busy region's hull, when the region fills most of it.
+    auto hullQuad = [&](const std::vector<cv::Point>& c, double fill) {
         cv::convexHull(s.polygon, s.hull);
         cv::approxPolyDP(s.hull, s.polygon, 0.04 * cv::arcLength(s.hull, true), true);
-        if (s.polygon.size() == 4 && cv::contourArea(c) > 0.8 * cv::contourArea(s.polygon))
-            consider(s.polygon, perimeter);
-    });
-    std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        return s.polygon.size() == 4 && cv::isContourConvex(s.polygon) &&
+               cv::contourArea(c) > fill * cv::contourArea(s.polygon);
+    };
+    contours(s.wide, cv::RETR_EXTERNAL, 0.015,
+             [&](const std::vector<cv::Point>& c, double perimeter, bool) {
+                 if (hullQuad(c, 0.8)) considerPolygon(s.polygon, perimeter, true);
+             });
+    // The border as a ring of pixels darker than around them: on a page of text or a busy
+    // cloth the border's edges run into the letters' and stripes' own, but the inside of the
+    // ring (where it meets the card's white panel) stays a closed line of its own. That line
+    // lies a border's width inside the card's corners.
+    if (search.ringBorder > 0) {
+        cv::adaptiveThreshold(gray, s.dark, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                              11, 10);
+        contours(s.dark, cv::RETR_CCOMP, 0.015,
+                 [&](const std::vector<cv::Point>& c, double perimeter, bool hole) {
+                     if (!hullQuad(c, 0.7)) return;
+                     Outline q;
+                     for (int k = 0; k < 4; ++k) q[k] = cv::Point2f(s.polygon[k]);
+                     if (hole)
+                         q = Widen(q, search.ringBorder, search.cardAspect),
+                         perimeter = Perimeter(q);
+                     // The ring's outside takes in whatever dark touches it.
+                     consider(q, perimeter, !hole, !hole);
+                 });
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.perimeter > b.perimeter; });
     // In frame pixels, pixel centres kept.
-    const float k = static_cast<float>(scale), shift = 0.5f * (k - 1);
-    for (auto& [p, q] : found) {
-        for (auto& c : q) c = c * k + cv::Point2f(shift, shift);
-        out.push_back(q);
+    if (unsure) unsure->clear();
+    for (auto& f : found) {
+        for (auto& c : f.q) c = c * zoom + cv::Point2f(shift, shift);
+        out.push_back(f.q);
+        if (unsure) unsure->push_back(f.unsure);
     }
 }
 

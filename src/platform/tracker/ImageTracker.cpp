@@ -279,6 +279,7 @@ struct ImageTracker::Impl {
     std::unique_ptr<CardMatcher> matcher;
     std::vector<Outline> outlines;
     OutlineScratch outlineScratch;
+    std::vector<std::uint8_t> outlineUnsure;  // of each outline: its picture may only point
     std::vector<int> entryCard, entryKeypoint;
     std::vector<std::vector<DescriptorMatch>> found;
     cv::Mat queries;       // the frame descriptors of one matching round
@@ -1156,26 +1157,45 @@ void ImageTracker::CheckCard(FrameWork& f, Detection& d, std::size_t i, cv::Matx
         log("implausible shape");
         return;
     }
-    cv::Mat thumb = CardDatabase::ThumbnailFromImage(f.gray, h, cards[i].imageSize);
-    const double ncc = NormalisedCorrelation(thumb, cards[i].thumbnail);
-    own = ncc;
-    if (ncc < s.minAppearance) {
-        log("does not look like the card");
-        return;
-    }
-    // All cards share their layout (border, panels); the printed texture must look more like
-    // this card than like any other, by a clear margin. Compare what is left after taking the
-    // shared layout away. Cards with many inliers are named by their features alone.
-    const bool checkIdentity = n2 < s.identityCheckBelow;
-    if (checkIdentity || s.logCandidates) {
+    // The picture under a fit: its correlation with the card's thumbnail (ncc), and what is
+    // left after taking the shared layout away, against every card (own, rival).
+    double ncc = 0;
+    auto read = [&](const cv::Matx33d& fit, bool identity, double& n, double& mine, double& other) {
+        cv::Mat thumb = CardDatabase::ThumbnailFromImage(f.gray, fit, cards[i].imageSize);
+        n = mine = NormalisedCorrelation(thumb, cards[i].thumbnail);
+        if (!identity) return;
         cv::Mat residual, scores;
         thumb.convertTo(residual, CV_32F);
         residual -= im.layout;
         IdentityScores(residual, im.identityRows, scores);
-        own = scores.at<float>(static_cast<int>(i));
-        rival = -1;
+        mine = scores.at<float>(static_cast<int>(i));
+        other = -1;
         for (int o = 0; o < scores.rows; ++o)
-            if (o != static_cast<int>(i)) rival = std::max(rival, double(scores.at<float>(o)));
+            if (o != static_cast<int>(i)) other = std::max(other, double(scores.at<float>(o)));
+    };
+    // All cards share their layout (border, panels); the printed texture must look more like
+    // this card than like any other, by a clear margin. Compare what is left after taking the
+    // shared layout away. Cards with many inliers are named by their features alone.
+    const bool checkIdentity = n2 < s.identityCheckBelow;
+    read(h, checkIdentity || s.logCandidates, ncc, own, rival);
+    if (ncc < s.minAppearance) {
+        own = ncc, rival = 0;
+        log("does not look like the card");
+        return;
+    }
+    // A fit that names its card only faintly may have slid (motion smears the features along
+    // it): the card's own region, fitted again from there, may put it where its picture agrees.
+    if (checkIdentity && own < s.refitBelowIdentity && s.regionFeatures > 0) {
+        cv::Matx33d h2 = h;
+        int n3 = s.minInliers;
+        RefineInRegion(f, i, h2, n3, 16.0f);
+        double ncc2 = 0, own2 = 0, rival2 = 0;
+        if (n3 >= s.minVerifiedInliers) read(h2, true, ncc2, own2, rival2);
+        if (n3 >= s.minVerifiedInliers && own2 > own && ncc2 >= s.minAppearance) {
+            const Quad q2 = Project(h2, CardCorners(cards[i].imageSize));
+            if (PlausibleQuad(q2, f.gray.size(), s.minAreaFraction))
+                h = h2, q = q2, n2 = inlierCount = n3, ncc = ncc2, own = own2, rival = rival2;
+        }
     }
     if (checkIdentity && own - rival < s.minIdentityMargin) {
         log("looks like another card");
@@ -1244,8 +1264,12 @@ void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
         pyramid.empty() ? 0
                         : std::min(pyramid.size() - 1, std::size_t(std::max(0, s.outlineLevel)));
     const cv::Mat& image = pyramid.empty() ? f.gray : pyramid[level];
-    FindOutlines(image, std::pow(double(s.frameScaleFactor), double(level)), d.mask,
-                 s.outlineMinEdge * f.gray.cols / 640.0, im.outlines, im.outlineScratch);
+    OutlineSearch search;
+    search.minEdge = s.outlineMinEdge * f.gray.cols / 640.0;
+    search.ringBorder = s.outlineRingBorder;
+    search.cardAspect = double(cards[0].imageSize.height) / std::max(1, cards[0].imageSize.width);
+    FindOutlines(image, std::pow(double(s.frameScaleFactor), double(level)), d.mask, search,
+                 im.outlines, im.outlineScratch, &im.outlineUnsure);
     stats_.outlineFindMs = MsSince(t0);
     struct Timer {
         Clock::time_point t0;
@@ -1253,7 +1277,8 @@ void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
         ~Timer() { ms = MsSince(t0); }
     } timer{t0, stats_.outlineMs};
     int tried = 0, seeded = 0;
-    for (const Outline& outline : im.outlines) {
+    for (std::size_t o = 0; o < im.outlines.size(); ++o) {
+        const Outline& outline = im.outlines[o];
         if (tried >= s.maxOutlines) break;
         const cv::Point2f centre = (outline[0] + outline[1] + outline[2] + outline[3]) * 0.25f;
         if (std::any_of(d.found.begin(), d.found.end(),
@@ -1287,7 +1312,8 @@ void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
         const auto i = static_cast<std::size_t>(best);
         if (best < 0 || f.seenNow[i] || im.states[i].live || cards[i].imageSize != size) continue;
         const bool named =
-            bestScore >= s.outlineIdentity && bestScore - rival >= s.outlineIdentityMargin &&
+            !im.outlineUnsure[o] && bestScore >= s.outlineIdentity &&
+            bestScore - rival >= s.outlineIdentityMargin &&
             NormalisedCorrelation(bestThumb, cards[i].thumbnail) >= s.outlineAppearance;
         if (s.logCandidates) {
             char buf[200];

@@ -46,10 +46,11 @@ struct TrackerSettings {
     double minInlierRatio = 0.3;
     double ransacPixels = 5.0;
     int ransacIterations = 800;
-    int maxCandidates = 6;            // cards verified per frame, most matches first
-    double minAppearance = 0.4;       // correlation of the card's thumbnail with the frame
-    double minIdentityMargin = 0.03;  // over the most similar other card
-    double trackAppearance = 0.3;     // while tracking (checked every verifyInterval frames)
+    int maxCandidates = 6;             // cards verified per frame, most matches first
+    double minAppearance = 0.4;        // correlation of the card's thumbnail with the frame
+    double minIdentityMargin = 0.03;   // over the most similar other card
+    double refitBelowIdentity = 0.45;  // a fit that names its card less: fitted again
+    double trackAppearance = 0.3;      // while tracking (checked every verifyInterval frames)
     int verifyInterval = 10;
     int reanchorInterval = 30;          // frames between re-placing a followed card (0: off)
     double limitedAngleDegrees = 70.0;  // beyond: LIMITED
@@ -68,8 +69,11 @@ struct TrackerSettings {
     // by their picture (sizes in pixels of a 640-wide frame, scaled with the frame).
     bool outlines = true;
     double outlineMinEdge = 40;
-    int outlineLevel = 2;                 // of the feature pyramid, where outlines are looked for
-    int maxOutlines = 12;                 // outlines looked at per detection
+    int outlineLevel = 2;  // of the feature pyramid, where outlines are looked for
+    int maxOutlines = 12;  // outlines looked at per detection
+    // The printed border's width, of the card's width: borders are also looked for as rings
+    // darker than around them (0: not).
+    double outlineRingBorder = 16.0 / 600;
     double outlineIdentity = 0.45;        // texture correlation with the card...
     double outlineIdentityMargin = 0.12;  // ...over any other card at any turn
     double outlineAppearance = 0.5;       // picture correlation with the card
