@@ -351,6 +351,7 @@ int main(int argc, char** argv) {
         {"--outline-seeds", [&](const char* v) { tuned.maxOutlineSeeds = std::atoi(v); }},
         {"--ring-border", [&](const char* v) { tuned.outlineRingBorder = std::atof(v); }},
         {"--refit-below", [&](const char* v) { tuned.refitBelowIdentity = std::atof(v); }},
+        {"--outline-halving", [&](const char* v) { tuned.outlineHalving = std::atoi(v) != 0; }},
         {"--outline-margin", [&](const char* v) { tuned.outlineIdentityMargin = std::atof(v); }},
     };
     for (int i = 1; i < argc; ++i) {

@@ -280,6 +280,7 @@ struct ImageTracker::Impl {
     std::vector<Outline> outlines;
     OutlineScratch outlineScratch;
     std::vector<std::uint8_t> outlineUnsure;  // of each outline: its picture may only point
+    cv::Mat outlineImage;                     // the level halved, for a wide frame
     std::vector<int> entryCard, entryKeypoint;
     std::vector<std::vector<DescriptorMatch>> found;
     cv::Mat queries;       // the frame descriptors of one matching round
@@ -1263,13 +1264,21 @@ void ImageTracker::FindCardsByOutline(FrameWork& f, Detection& d) {
     const std::size_t level =
         pyramid.empty() ? 0
                         : std::min(pyramid.size() - 1, std::size_t(std::max(0, s.outlineLevel)));
-    const cv::Mat& image = pyramid.empty() ? f.gray : pyramid[level];
+    const cv::Mat* image = pyramid.empty() ? &f.gray : &pyramid[level];
+    double scale = pyramid.empty() ? 1.0 : std::pow(double(s.frameScaleFactor), double(level));
+    // A wider frame's borders are as many pixels wide there as the frame is wider: found as
+    // well at the size of a 640-wide frame's level, at its cost.
+    const double levelOf640 = 640.0 / scale;
+    if (s.outlineHalving && image->cols > 1.5 * levelOf640) {
+        cv::resize(*image, im.outlineImage, {}, 0.5, 0.5, cv::INTER_AREA);
+        image = &im.outlineImage;
+        scale *= 2;
+    }
     OutlineSearch search;
     search.minEdge = s.outlineMinEdge * f.gray.cols / 640.0;
     search.ringBorder = s.outlineRingBorder;
     search.cardAspect = double(cards[0].imageSize.height) / std::max(1, cards[0].imageSize.width);
-    FindOutlines(image, std::pow(double(s.frameScaleFactor), double(level)), d.mask, search,
-                 im.outlines, im.outlineScratch, &im.outlineUnsure);
+    FindOutlines(*image, scale, d.mask, search, im.outlines, im.outlineScratch, &im.outlineUnsure);
     stats_.outlineFindMs = MsSince(t0);
     struct Timer {
         Clock::time_point t0;

@@ -69,8 +69,9 @@ struct TrackerSettings {
     // by their picture (sizes in pixels of a 640-wide frame, scaled with the frame).
     bool outlines = true;
     double outlineMinEdge = 40;
-    int outlineLevel = 2;  // of the feature pyramid, where outlines are looked for
-    int maxOutlines = 12;  // outlines looked at per detection
+    int outlineLevel = 2;        // of the feature pyramid, where outlines are looked for...
+    bool outlineHalving = true;  // ...halved while wider than that level of a 640-wide frame
+    int maxOutlines = 12;        // outlines looked at per detection
     // The printed border's width, of the card's width: borders are also looked for as rings
     // darker than around them (0: not).
     double outlineRingBorder = 16.0 / 600;
