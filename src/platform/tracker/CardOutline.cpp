@@ -43,12 +43,6 @@ void DropSpikes(std::vector<cv::Point>& poly) {
     }
 }
 
-double Perimeter(const Outline& q) {
-    double p = 0;
-    for (int k = 0; k < 4; ++k) p += cv::norm(q[(k + 1) % 4] - q[k]);
-    return p;
-}
-
 // The quadrilateral a border's width further out, the border `border` card widths wide on a
 // card `aspect` times as tall as wide, in perspective. The shorter pair of sides is taken for
 // the card's width.
@@ -64,10 +58,7 @@ Outline Widen(const Outline& q, double border, double aspect) {
     const std::array<cv::Point2f, 4> outer = {cv::Point2f(-e, -e), cv::Point2f(a + e, -e),
                                               cv::Point2f(a + e, b + e), cv::Point2f(-e, b + e)};
     Outline out;
-    for (int k = 0; k < 4; ++k) {
-        const cv::Vec3d v = h * cv::Vec3d(outer[k].x, outer[k].y, 1);
-        out[k] = cv::Point2f(float(v[0] / v[2]), float(v[1] / v[2]));
-    }
+    cv::perspectiveTransform(outer, out, h);
     return out;
 }
 
@@ -172,7 +163,7 @@ void FindOutlines(const cv::Mat& level, double scale, const cv::Mat& mask,
                      for (int k = 0; k < 4; ++k) q[k] = cv::Point2f(s.polygon[k]);
                      if (hole)
                          q = Widen(q, search.ringBorder, search.cardAspect),
-                         perimeter = Perimeter(q);
+                         perimeter = cv::arcLength(q, true);
                      // The ring's outside takes in whatever dark touches it.
                      consider(q, perimeter, !hole, !hole);
                  });

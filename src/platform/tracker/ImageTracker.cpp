@@ -1158,13 +1158,9 @@ void ImageTracker::CheckCard(FrameWork& f, Detection& d, std::size_t i, cv::Matx
         log("implausible shape");
         return;
     }
-    // The picture under a fit: its correlation with the card's thumbnail (ncc), and what is
-    // left after taking the shared layout away, against every card (own, rival).
-    double ncc = 0;
-    auto read = [&](const cv::Matx33d& fit, bool identity, double& n, double& mine, double& other) {
-        cv::Mat thumb = CardDatabase::ThumbnailFromImage(f.gray, fit, cards[i].imageSize);
-        n = mine = NormalisedCorrelation(thumb, cards[i].thumbnail);
-        if (!identity) return;
+    // What is left of the picture under a fit after taking the shared layout away, against
+    // every card: this card's score and the best other one's.
+    auto identity = [&](const cv::Mat& thumb, double& mine, double& other) {
         cv::Mat residual, scores;
         thumb.convertTo(residual, CV_32F);
         residual -= im.layout;
@@ -1174,27 +1170,31 @@ void ImageTracker::CheckCard(FrameWork& f, Detection& d, std::size_t i, cv::Matx
         for (int o = 0; o < scores.rows; ++o)
             if (o != static_cast<int>(i)) other = std::max(other, double(scores.at<float>(o)));
     };
+    cv::Mat thumb = CardDatabase::ThumbnailFromImage(f.gray, h, cards[i].imageSize);
+    double ncc = NormalisedCorrelation(thumb, cards[i].thumbnail);
+    own = ncc;
+    if (ncc < s.minAppearance) {
+        log("does not look like the card");
+        return;
+    }
     // All cards share their layout (border, panels); the printed texture must look more like
     // this card than like any other, by a clear margin. Compare what is left after taking the
     // shared layout away. Cards with many inliers are named by their features alone.
     const bool checkIdentity = n2 < s.identityCheckBelow;
-    read(h, checkIdentity || s.logCandidates, ncc, own, rival);
-    if (ncc < s.minAppearance) {
-        own = ncc, rival = 0;
-        log("does not look like the card");
-        return;
-    }
+    if (checkIdentity || s.logCandidates) identity(thumb, own, rival);
     // A fit that names its card only faintly may have slid (motion smears the features along
     // it): the card's own region, fitted again from there, may put it where its picture agrees.
     if (checkIdentity && own < s.refitBelowIdentity && s.regionFeatures > 0) {
         cv::Matx33d h2 = h;
         int n3 = s.minInliers;
         RefineInRegion(f, i, h2, n3, 16.0f);
-        double ncc2 = 0, own2 = 0, rival2 = 0;
-        if (n3 >= s.minVerifiedInliers) read(h2, true, ncc2, own2, rival2);
-        if (n3 >= s.minVerifiedInliers && own2 > own && ncc2 >= s.minAppearance) {
+        if (n3 >= s.minVerifiedInliers) {
+            const cv::Mat thumb2 = CardDatabase::ThumbnailFromImage(f.gray, h2, cards[i].imageSize);
+            const double ncc2 = NormalisedCorrelation(thumb2, cards[i].thumbnail);
+            double own2 = -1, rival2 = -1;
+            if (ncc2 >= s.minAppearance) identity(thumb2, own2, rival2);
             const Quad q2 = Project(h2, CardCorners(cards[i].imageSize));
-            if (PlausibleQuad(q2, f.gray.size(), s.minAreaFraction))
+            if (own2 > own && PlausibleQuad(q2, f.gray.size(), s.minAreaFraction))
                 h = h2, q = q2, n2 = inlierCount = n3, ncc = ncc2, own = own2, rival = rival2;
         }
     }
